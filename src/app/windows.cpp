@@ -1,0 +1,78 @@
+#include "app/windows.h"
+
+#include "about/frmabout.h"
+#include "app/form1024.h"
+#include "calc/ohmslawwindow.h"
+#include "display/displaywindow.h"
+#include "timer/timerpanel.h"
+
+namespace quorvane {
+
+namespace {
+template <typename W, typename Make>
+W& ensure(QPointer<W>& slot, Make make) {
+    if (!slot)
+        slot = make();
+    return *slot;
+}
+} // namespace
+
+Windows::Windows(Platform& platform) : platform_(platform) {}
+
+Windows::~Windows() {
+    // Panels and displays first: they hold references into the launcher's state.
+    for (auto& p : panels_)
+        delete p.data();
+    for (auto& d : displays_)
+        delete d.data();
+    delete about_.data();
+    delete volts_.data();
+    delete watts_.data();
+    delete launcher_.data();
+}
+
+Form1024& Windows::launcher() {
+    return ensure(launcher_, [this] { return new Form1024(*this); });
+}
+
+frmAbout& Windows::about() {
+    return ensure(about_, [this] { return new frmAbout(*this); });
+}
+
+OhmsLawWindow& Windows::volts() {
+    return ensure(volts_, [this] { return new OhmsLawWindow(OhmsLawKind::Volts, *this); });
+}
+
+OhmsLawWindow& Windows::watts() {
+    return ensure(watts_, [this] { return new OhmsLawWindow(OhmsLawKind::Watts, *this); });
+}
+
+DisplayWindow& Windows::display(DisplayVariant v) {
+    return ensure(displays_[variantIndex(v)], [this, v] { return new DisplayWindow(v, *this); });
+}
+
+TimerPanel& Windows::panel(DisplayVariant v) {
+    return ensure(panels_[variantIndex(v)], [this, v] { return new TimerPanel(v, *this); });
+}
+
+DisplayWindow* Windows::existingDisplay(DisplayVariant v) const { return displays_[variantIndex(v)].data(); }
+
+TimerPanel* Windows::existingPanel(DisplayVariant v) const { return panels_[variantIndex(v)].data(); }
+
+QWidget* Windows::existing(const QString& objectName) const {
+    const std::array<QWidget*, 4> singles{launcher_.data(), about_.data(), volts_.data(), watts_.data()};
+    for (QWidget* w : singles)
+        if (w && w->objectName() == objectName)
+            return w;
+    for (std::size_t i = 0; i < kVariantCount; ++i) {
+        if (displays_[i] && displays_[i]->objectName() == objectName)
+            return displays_[i].data();
+        if (panels_[i] && panels_[i]->objectName() == objectName)
+            return panels_[i].data();
+    }
+    return nullptr;
+}
+
+CountMode Windows::countMode() { return launcher().countMode(); }
+
+} // namespace quorvane

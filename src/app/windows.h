@@ -1,0 +1,57 @@
+#pragma once
+// The one place that creates and finds the program's windows. Every window exists at most once
+// and is created, running its load handler, the first time anything addresses it; a window that
+// was closed is created anew on its next use. Windows reach each other only through here.
+
+#include "app/countmode.h"
+#include "display/variant.h"
+#include "platform/platform.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+
+namespace quorvane {
+
+class Form1024;
+class frmAbout;
+class OhmsLawWindow;
+class DisplayWindow;
+class TimerPanel;
+
+class Windows final {
+    Q_DISABLE_COPY_MOVE(Windows)
+
+public:
+    explicit Windows(Platform& platform);
+    ~Windows();
+
+    Platform& platform() const { return platform_; }
+
+    Form1024& launcher();
+    frmAbout& about();
+    OhmsLawWindow& volts();
+    OhmsLawWindow& watts();
+    DisplayWindow& display(DisplayVariant v);
+    TimerPanel& panel(DisplayVariant v);
+
+    // Without creating anything: nullptr when the window does not exist (or was closed).
+    DisplayWindow* existingDisplay(DisplayVariant v) const;
+    TimerPanel* existingPanel(DisplayVariant v) const;
+    QWidget* existing(const QString& objectName) const;
+
+    // The launcher's count direction, read live.
+    CountMode countMode();
+
+private:
+    Platform& platform_;
+    QPointer<Form1024> launcher_;
+    QPointer<frmAbout> about_;
+    QPointer<OhmsLawWindow> volts_;
+    QPointer<OhmsLawWindow> watts_;
+    std::array<QPointer<DisplayWindow>, kVariantCount> displays_;
+    std::array<QPointer<TimerPanel>, kVariantCount> panels_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,84 @@
+#pragma once
+// Our layer over the operating system. Windows never talk to Linux, X11, D-Bus or the sound
+// server directly: they ask these small interfaces, which `linuxPlatform()` implements for real
+// and tests replace with fakes (tests/support/fakeplatform.h).
+
+#include <QString>
+#include <chrono>
+#include <memory>
+
+namespace quorvane {
+
+enum class PowerState { Battery, Mains, Unknown };
+
+class PowerSource {
+public:
+    virtual ~PowerSource() = default;
+    virtual PowerState read() = 0;
+};
+
+class AudioOutputs {
+public:
+    virtual ~AudioOutputs() = default;
+    // Number of sound output devices; 0 when there is no sound server.
+    virtual int count() = 0;
+};
+
+class ScreenSaver {
+public:
+    virtual ~ScreenSaver() = default;
+    virtual bool isRunning() = 0;
+};
+
+class Beeper {
+public:
+    virtual ~Beeper() = default;
+    // A short audible tone through the sound output; returns at once.
+    virtual void beep() = 0;
+};
+
+enum class MessageIcon { Error, Information };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Modal, one OK button; returns when the user has closed it.
+    virtual void show(const QString& text, const QString& title, MessageIcon icon) = 0;
+};
+
+class ProgramExit {
+public:
+    virtual ~ProgramExit() = default;
+    // Ends the program at once; no window's close handler runs.
+    virtual void exitNow() = 0;
+};
+
+class SingleInstance {
+public:
+    virtual ~SingleInstance() = default;
+    // True when this is the only running copy for this user (the claim is held until exit).
+    virtual bool claim() = 0;
+};
+
+// Time since boot, counting through suspend and deaf to wall-clock changes.
+class MonotonicClock {
+public:
+    virtual ~MonotonicClock() = default;
+    virtual std::chrono::milliseconds now() const = 0;
+};
+
+struct Platform {
+    PowerSource& power;
+    AudioOutputs& audio;
+    ScreenSaver& screenSaver;
+    Beeper& beeper;
+    MessageBoxes& messages;
+    ProgramExit& exit;
+    SingleInstance& instance;
+    MonotonicClock& clock;
+};
+
+// The real implementations, created on first call, living until the program ends.
+Platform& linuxPlatform();
+
+} // namespace quorvane

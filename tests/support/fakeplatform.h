@@ -1,0 +1,56 @@
+#pragma once
+// A platform whose every answer a test sets, and which records what the program asked of it:
+// message boxes return at once, the exit is only noted, time moves when the test moves it.
+
+#include "platform/platform.h"
+
+#include <QList>
+#include <QString>
+#include <chrono>
+
+namespace quorvane::test {
+
+struct ShownMessage {
+    QString text;
+    QString title;
+    MessageIcon icon;
+    friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
+};
+
+class FakePlatform final : PowerSource, AudioOutputs, ScreenSaver, Beeper, MessageBoxes, ProgramExit,
+                           SingleInstance, MonotonicClock {
+public:
+    FakePlatform();
+
+    Platform& platform() { return platform_; }
+
+    // Answers.
+    PowerState powerState = PowerState::Mains;
+    int audioOutputs = 1;
+    bool screenSaverRunning = false;
+    bool otherCopyRunning = false;
+
+    // Records.
+    QList<ShownMessage> messages;
+    int beeps = 0;
+    int exits = 0;
+    int powerReads = 0;
+
+    // Time.
+    void advance(std::chrono::milliseconds by) { now_ += by; }
+
+private:
+    PowerState read() override;
+    int count() override { return audioOutputs; }
+    bool isRunning() override { return screenSaverRunning; }
+    void beep() override { ++beeps; }
+    void show(const QString& text, const QString& title, MessageIcon icon) override;
+    void exitNow() override { ++exits; }
+    bool claim() override { return !otherCopyRunning; }
+    std::chrono::milliseconds now() const override { return now_; }
+
+    std::chrono::milliseconds now_{1'000'000};
+    Platform platform_;
+};
+
+} // namespace quorvane::test
