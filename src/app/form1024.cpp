@@ -9,6 +9,8 @@ Form1024::Form1024(Windows& windows) : windows_(windows) {
     setWindowRole(objectName());
 }
 
-CountMode Form1024::countMode() const { return CountMode::Down; }
+CountMode Form1024::countMode() const {
+    return CountMode::Down;
+}
 
 } // namespace quorvane

@@ -55,9 +55,13 @@ TimerPanel& Windows::panel(DisplayVariant v) {
     return ensure(panels_[variantIndex(v)], [this, v] { return new TimerPanel(v, *this); });
 }
 
-DisplayWindow* Windows::existingDisplay(DisplayVariant v) const { return displays_[variantIndex(v)].data(); }
+DisplayWindow* Windows::existingDisplay(DisplayVariant v) const {
+    return displays_[variantIndex(v)].data();
+}
 
-TimerPanel* Windows::existingPanel(DisplayVariant v) const { return panels_[variantIndex(v)].data(); }
+TimerPanel* Windows::existingPanel(DisplayVariant v) const {
+    return panels_[variantIndex(v)].data();
+}
 
 QWidget* Windows::existing(const QString& objectName) const {
     const std::array<QWidget*, 4> singles{launcher_.data(), about_.data(), volts_.data(), watts_.data()};
@@ -73,6 +77,8 @@ QWidget* Windows::existing(const QString& objectName) const {
     return nullptr;
 }
 
-CountMode Windows::countMode() { return launcher().countMode(); }
+CountMode Windows::countMode() {
+    return launcher().countMode();
+}
 
 } // namespace quorvane

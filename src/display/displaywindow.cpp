@@ -11,10 +11,16 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, Windows& windows)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-QString DisplayWindow::label1Caption() const { return QStringLiteral("00:00:00"); }
+QString DisplayWindow::label1Caption() const {
+    return QStringLiteral("00:00:00");
+}
 void DisplayWindow::setLabel6Caption(const QString&) {}
 void DisplayWindow::setLabel6Visible(bool) {}
-void DisplayWindow::showDisplay() { showMaximized(); }
-void DisplayWindow::maximize() { setWindowState(windowState() | Qt::WindowMaximized); }
+void DisplayWindow::showDisplay() {
+    showMaximized();
+}
+void DisplayWindow::maximize() {
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
 
 } // namespace quorvane

@@ -59,7 +59,7 @@ struct DisplayGeometry {
     std::optional<TwipsRect> frame2;   // TwoDigit640, FourDigit640
     std::optional<TwipsRect> picture1; // TwoDigit800, FourDigit1024
     bool picture1Bordered = false;
-    std::optional<TwipsRect> text1;    // the 640 windows but FourDigit... (see rows)
+    std::optional<TwipsRect> text1; // the 640 windows but FourDigit... (see rows)
 
     // The lower band.
     TwipsRect minimize;

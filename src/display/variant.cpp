@@ -16,9 +16,13 @@ QString digitWord(DigitCount d) {
 }
 } // namespace
 
-QString displayWindowName(DisplayVariant v) { return digitWord(v.digits) + QString::number(widthPixels(v)); }
+QString displayWindowName(DisplayVariant v) {
+    return digitWord(v.digits) + QString::number(widthPixels(v));
+}
 
-QString timerPanelName(DisplayVariant v) { return QStringLiteral("Timer") + displayWindowName(v); }
+QString timerPanelName(DisplayVariant v) {
+    return QStringLiteral("Timer") + displayWindowName(v);
+}
 
 std::optional<DisplayVariant> variantFromDisplayName(const QString& name) {
     for (DisplayVariant v : kAllVariants)

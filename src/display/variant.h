@@ -11,7 +11,14 @@
 namespace quorvane {
 
 enum class DigitCount : int { Two = 2, Four = 4, Six = 6 };
-enum class WidthClass : int { W640 = 640, W800 = 800, W1024 = 1024, W1280 = 1280, W1400 = 1400, W1600 = 1600 };
+enum class WidthClass : int {
+    W640 = 640,
+    W800 = 800,
+    W1024 = 1024,
+    W1280 = 1280,
+    W1400 = 1400,
+    W1600 = 1600
+};
 
 inline constexpr std::array<DigitCount, 3> kDigitCounts{DigitCount::Two, DigitCount::Four, DigitCount::Six};
 inline constexpr std::array<WidthClass, 6> kWidthClasses{WidthClass::W640,  WidthClass::W800,
@@ -48,8 +55,12 @@ inline constexpr auto kAllVariants = [] {
 static_assert(variantIndex({DigitCount::Six, WidthClass::W1600}) == 17);
 static_assert(variantAt(variantIndex({DigitCount::Four, WidthClass::W1024})).width == WidthClass::W1024);
 
-constexpr int digitCount(DisplayVariant v) { return static_cast<int>(v.digits); }
-constexpr int widthPixels(DisplayVariant v) { return static_cast<int>(v.width); }
+constexpr int digitCount(DisplayVariant v) {
+    return static_cast<int>(v.digits);
+}
+constexpr int widthPixels(DisplayVariant v) {
+    return static_cast<int>(v.width);
+}
 
 // "SixDigit1024"
 QString displayWindowName(DisplayVariant v);

@@ -6,7 +6,13 @@
 namespace quorvane {
 
 namespace {
-struct Stub final : PowerSource, AudioOutputs, ScreenSaver, Beeper, MessageBoxes, ProgramExit, SingleInstance,
+struct Stub final : PowerSource,
+                    AudioOutputs,
+                    ScreenSaver,
+                    Beeper,
+                    MessageBoxes,
+                    ProgramExit,
+                    SingleInstance,
                     MonotonicClock {
     PowerState read() override { return PowerState::Unknown; }
     int count() override { return 0; }

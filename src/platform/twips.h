@@ -21,7 +21,8 @@ inline int twipsToPixels(int twips, double logicalDpi = 96.0) {
 inline QRect twipsRect(int left, int top, int width, int height, double logicalDpi = 96.0) {
     const int l = twipsToPixels(left, logicalDpi);
     const int t = twipsToPixels(top, logicalDpi);
-    return QRect(l, t, twipsToPixels(left + width, logicalDpi) - l, twipsToPixels(top + height, logicalDpi) - t);
+    return QRect(l, t, twipsToPixels(left + width, logicalDpi) - l,
+                 twipsToPixels(top + height, logicalDpi) - t);
 }
 
 // The logical dpi of the screen the widget is on (96 when it has none yet).

@@ -17,8 +17,14 @@ struct ShownMessage {
     friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
 };
 
-class FakePlatform final : PowerSource, AudioOutputs, ScreenSaver, Beeper, MessageBoxes, ProgramExit,
-                           SingleInstance, MonotonicClock {
+class FakePlatform final : PowerSource,
+                           AudioOutputs,
+                           ScreenSaver,
+                           Beeper,
+                           MessageBoxes,
+                           ProgramExit,
+                           SingleInstance,
+                           MonotonicClock {
 public:
     FakePlatform();
 
