@@ -1,8 +1,8 @@
 #include "timer/numberreading.h"
 
 #include <QString>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace quorvane {
@@ -50,10 +50,23 @@ double readLeadingNumber(QStringView text) {
         if (j > expStart)
             i = j;
     }
-    // strtod, unlike QString::toDouble, gives infinity for an overflowing exponent, which the
-    // callers then clamp; the text is plain ASCII here, so the C locale is safe.
+    // from_chars is locale-free (the program runs under the user's locale, where strtod may want
+    // a comma); out of range it leaves the value alone, so overflow and underflow are decided here.
     const QByteArray ascii = s.left(i).toLatin1();
-    return std::strtod(ascii.constData(), nullptr);
+    const char* first = ascii.constData();
+    if (*first == '+')
+        ++first; // from_chars takes no plus sign
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, ascii.constData() + ascii.size(), value);
+    Q_UNUSED(end);
+    if (error == std::errc::result_out_of_range) {
+        const bool tiny = ascii.contains("e-") || ascii.contains("E-");
+        const bool negative = ascii.startsWith('-');
+        if (tiny)
+            return 0.0;
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    return value;
 }
 
 std::int16_t readEntryNumber(QStringView text) {

@@ -40,6 +40,7 @@ private slots:
         QTest::newRow("too large saturates") << QStringLiteral("99999999") << 32767;
         QTest::newRow("too small saturates") << QStringLiteral("-99999999") << -32768;
         QTest::newRow("huge exponent") << QStringLiteral("1e400") << 32767;
+        QTest::newRow("tiny exponent") << QStringLiteral("-1e-400") << 0;
     }
     void entryNumber() {
         QFETCH(QString, text);
