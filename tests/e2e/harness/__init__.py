@@ -1,0 +1,24 @@
+"""The e2e harness: the real program on a private X server, window manager and sound server.
+
+    from harness import Session, Recorder, loudness, first_onset
+
+    with Session(width=1024, height=768) as s:
+        app = s.start_program("/path/to/quorvane")
+        wid = s.find_window("Form1024")
+        s.click_twips(wid, 2610, 4800, 3450, 285)
+        shot = s.screenshot(); shot.pixel(10, 10)
+
+`python3 -m harness run -- <command>` runs any command (e.g. a QtTest binary) in a session.
+"""
+
+from .image import Image
+from .procs import wait_until
+from .session import Program, Session
+from .sound import (Recorder, dominant_frequency, first_onset, last_sound, loudness, peak, rms_db,
+                    spans)
+from .testing import SessionTestCase, binary, main
+
+__all__ = [
+    "Image", "Program", "Recorder", "Session", "SessionTestCase", "binary", "dominant_frequency",
+    "first_onset", "last_sound", "loudness", "main", "peak", "rms_db", "spans", "wait_until",
+]

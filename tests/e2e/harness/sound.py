@@ -1,0 +1,145 @@
+"""What the program plays, recorded from the null sink's monitor, and measures of it."""
+
+import array
+import math
+import subprocess
+import threading
+import time
+
+from . import procs
+
+RATE = 44100
+SILENCE_DB = -120.0
+
+
+class Recorder:
+    """Records the session's test_sink as 16-bit mono samples.
+
+    rec = Recorder(session); rec.wait_ready()   # parec takes up to ~1 s to deliver
+    mark = rec.position()                       # seconds recorded so far
+    ...do something audible...
+    samples = rec.stop()
+    """
+
+    def __init__(self, session, rate=RATE, source="test_sink.monitor"):
+        if not session.pulse:
+            raise RuntimeError("the session has no sound server")
+        self.rate = rate
+        self._buf = bytearray()
+        self._lock = threading.Lock()
+        self._first_data = None
+        self._proc = procs.spawn(
+            ["parec", "-d", source, "--raw", "--format=s16le", f"--rate={rate}", "--channels=1",
+             "--latency-msec=20"],
+            env=session.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._thread = threading.Thread(target=self._pump, daemon=True)
+        self._thread.start()
+
+    def _pump(self):
+        stream = self._proc.stdout
+        while True:
+            chunk = stream.read1(8192)
+            if not chunk:
+                break
+            with self._lock:
+                if self._first_data is None:
+                    self._first_data = time.monotonic()
+                self._buf += chunk
+
+    def wait_ready(self, timeout=10.0):
+        """Waits until samples flow (the monitor sends silence while nothing plays)."""
+        procs.wait_until(lambda: self.position() > 0.05, timeout, 0.02,
+                         "no data from the sound server's monitor")
+        return self
+
+    def position(self):
+        """Seconds of sound recorded so far; a mark for "after this point" in the levels."""
+        with self._lock:
+            return len(self._buf) // 2 / self.rate
+
+    def samples(self):
+        with self._lock:
+            data = bytes(self._buf[:len(self._buf) // 2 * 2])
+        return array.array("h", data)
+
+    def stop(self):
+        """Ends the recording; returns all samples."""
+        procs.stop(self._proc, timeout=2)
+        self._thread.join(2)
+        return self.samples()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self._proc.poll() is None:
+            self.stop()
+        return False
+
+
+def rms_db(samples):
+    """RMS level in dBFS (full-scale square wave = 0 dB; silence = -120)."""
+    if not samples:
+        return SILENCE_DB
+    total = sum(s * s for s in samples)
+    if total == 0:
+        return SILENCE_DB
+    return max(SILENCE_DB, 10 * math.log10(total / len(samples) / (32768.0 * 32768.0)))
+
+
+def peak(samples):
+    return max((abs(s) for s in samples), default=0)
+
+
+def loudness(samples, window_ms=20, rate=RATE):
+    """[(t_seconds, dBFS)] per window of window_ms, t at the window's start."""
+    step = max(1, int(rate * window_ms / 1000))
+    return [(i / rate, rms_db(samples[i:i + step])) for i in range(0, len(samples), step)]
+
+
+def first_onset(levels, threshold_db=-40.0, after=0.0):
+    """Time of the first window at or above threshold_db at or after `after`, or None."""
+    for t, db in levels:
+        if t >= after and db >= threshold_db:
+            return t
+    return None
+
+
+def last_sound(levels, threshold_db=-40.0, after=0.0):
+    """Start time of the last window at or above threshold_db, or None."""
+    found = None
+    for t, db in levels:
+        if t >= after and db >= threshold_db:
+            found = t
+    return found
+
+
+def spans(levels, threshold_db=-40.0, min_gap=0.1):
+    """[(start, end)] of the stretches at or above threshold_db; gaps shorter than min_gap join."""
+    result = []
+    step = levels[1][0] - levels[0][0] if len(levels) > 1 else 0.0
+    for t, db in levels:
+        if db < threshold_db:
+            continue
+        if result and t - result[-1][1] <= min_gap:
+            result[-1] = (result[-1][0], t + step)
+        else:
+            result.append((t, t + step))
+    return result
+
+
+def dominant_frequency(samples, rate=RATE, low=100, high=5000, step=10):
+    """The strongest frequency between low and high Hz (a coarse Goertzel scan)."""
+    best, best_power = None, -1.0
+    n = len(samples)
+    if n == 0:
+        return None
+    for f in range(low, high + 1, step):
+        coeff = 2 * math.cos(2 * math.pi * f / rate)
+        s1 = s2 = 0.0
+        for x in samples:
+            s1, s2 = x + coeff * s1 - s2, s1
+        power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+        if power > best_power:
+            best, best_power = f, power
+    return best
