@@ -55,8 +55,9 @@ class SessionTestCase(unittest.TestCase):
         return program
 
     def _report(self, program):
-        outcome = getattr(self, "_outcome", None)
-        failed = outcome is not None and not getattr(outcome, "success", True)
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        failed = result is not None and any(
+            test is self for test, _ in result.failures + result.errors)
         if failed:
             sys.stderr.write(f"--- {program.name} stdout ---\n{program.stdout()}"
                              f"--- {program.name} stderr ---\n{program.stderr()}")
