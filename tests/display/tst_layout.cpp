@@ -141,6 +141,27 @@ class TestLayout final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The rest of this test measures against these screens.
+    void classScreens_data() {
+        QTest::addColumn<int>("widthClass");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("640") << 640 << 9600 << 7200;
+        QTest::newRow("800") << 800 << 12000 << 9000;
+        QTest::newRow("1024") << 1024 << 15360 << 11520;
+        QTest::newRow("1280") << 1280 << 19200 << 15360;
+        QTest::newRow("1400") << 1400 << 21000 << 15750;
+        QTest::newRow("1600") << 1600 << 24000 << 18000;
+    }
+    void classScreens() {
+        QFETCH(int, widthClass);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const TwipsSize s = classScreenTwips(static_cast<WidthClass>(widthClass));
+        QCOMPARE(s.width, width);
+        QCOMPARE(s.height, height);
+    }
+
     void whatTheClassScreenShows_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QStringList>("seen");
