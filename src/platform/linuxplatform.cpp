@@ -1,33 +1,73 @@
-// Placeholder until the Linux implementations land.
+#include "platform/beeper.h"
 #include "platform/platform.h"
+#include "platform/powersupply.h"
+#include "platform/screensaver.h"
+#include "platform/singleinstance.h"
 
-#include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace quorvane {
 
 namespace {
-struct Stub final : PowerSource,
-                    AudioOutputs,
-                    ScreenSaver,
-                    Beeper,
-                    MessageBoxes,
-                    ProgramExit,
-                    SingleInstance,
-                    MonotonicClock {
-    PowerState read() override { return PowerState::Unknown; }
-    int count() override { return 0; }
-    bool isRunning() override { return false; }
-    void beep() override {}
-    void show(const QString&, const QString&, MessageIcon) override {}
-    void exitNow() override { QCoreApplication::exit(0); }
-    bool claim() override { return true; }
-    std::chrono::milliseconds now() const override { return {}; }
+
+class SysfsPowerSource final : public PowerSource {
+public:
+    PowerState read() override { return readPowerSupplies(QString::fromLatin1(kSysPowerSupplyFolder)); }
 };
+
+class MediaAudioOutputs final : public AudioOutputs {
+public:
+    int count() override { return static_cast<int>(QMediaDevices::audioOutputs().size()); }
+};
+
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    void show(const QString& text, const QString& title, MessageIcon icon) override {
+        QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information, title,
+                        text, QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("MessageBox"));
+        box.setWindowRole(box.objectName());
+        box.exec();
+    }
+};
+
+class ImmediateExit final : public ProgramExit {
+public:
+    // Straight out, even from a message box's own event loop: no close handler and no destructor
+    // may run, only what was written so far reaches its reader.
+    [[noreturn]] void exitNow() override {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+};
+
+class BootClock final : public MonotonicClock {
+public:
+    std::chrono::milliseconds now() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_BOOTTIME, &ts);
+        return std::chrono::seconds(ts.tv_sec) +
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(ts.tv_nsec));
+    }
+};
+
 } // namespace
 
 Platform& linuxPlatform() {
-    static Stub stub;
-    static Platform platform{stub, stub, stub, stub, stub, stub, stub, stub};
+    static SysfsPowerSource power;
+    static MediaAudioOutputs audio;
+    static SystemScreenSaver screenSaver;
+    static ToneBeeper beeper;
+    static QtMessageBoxes messages;
+    static ImmediateExit exit;
+    static LockFileInstance instance(LockFileInstance::defaultPath());
+    static BootClock clock;
+    static Platform platform{power, audio, screenSaver, beeper, messages, exit, instance, clock};
     return platform;
 }
 
