@@ -1,18 +1,671 @@
 #include "timer/timerpanel.h"
 
+#include "app/windows.h"
+#include "display/displaywindow.h"
+#include "platform/fonts.h"
+#include "platform/twips.h"
+#include "timer/alarmplayer.h"
+#include "timer/numberreading.h"
+#include "timer/panelrows.h"
+#include "timer/volume.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
 namespace quorvane {
 
-TimerPanel::TimerPanel(DisplayVariant variant, Windows& windows) : variant_(variant), windows_(windows) {
-    setObjectName(timerPanelName(variant));
-    setWindowRole(objectName());
+namespace {
+
+const QString kSoundFile = QStringLiteral("alarm.wav");
+
+// TimerSixDigit1024's client area: every panel arranges the controls its row does not place as
+// that panel does, scaled to its own size.
+constexpr TwipsSize kModel{8940, 3150};
+
+struct Place {
+    const char* name;
+    TwipsRect rect;
+    double fontSize; // "MS Sans Serif"; 0: the default size
+};
+
+// clang-format off
+constexpr std::array kPlaces{
+    Place{"Label2", {900, 60, 1695, 360}, 12},
+    Place{"Text1", {645, 525, 510, 480}, 13.5},
+    Place{"Text2", {1470, 525, 510, 480}, 13.5},
+    Place{"Text3", {2250, 525, 510, 480}, 13.5},
+    Place{"Label4", {690, 1020, 420, 285}, 9.75},
+    Place{"Label5", {1530, 1035, 420, 330}, 9.75},
+    Place{"Label6", {2295, 1035, 420, 315}, 9.75},
+    Place{"Label1", {2625, 90, 1575, 270}, 14.25},
+    Place{"Label3", {870, 1365, 1575, 195}, 0},
+    Place{"Slider1", {825, 1305, 1845, 165}, 0},
+    Place{"Label8", {1080, 1515, 1320, 225}, 0},
+    Place{"LabelPreFlash2", {1095, 1830, 1230, 225}, 0},
+    Place{"TextPreFlash", {1125, 2070, 1185, 405}, 12},
+    Place{"LabelPreFlash", {150, 2520, 4095, 765}, 0},
+    Place{"CheckNoTime", {2640, 1845, 2175, 225}, 0},
+    Place{"OptionNoFlash", {2610, 2115, 2220, 285}, 0},
+    Place{"Text4", {5175, 1515, 2625, 600}, 18},
+    Place{"Label10", {5310, 2145, 495, 300}, 12},
+    Place{"Label11", {6270, 2160, 495, 300}, 12},
+    Place{"Label12", {7185, 2160, 495, 300}, 12},
+    Place{"Label9", {4260, 2550, 4650, 645}, 9.75},
+};
+// Colon dots between hours and minutes, then between minutes and seconds.
+constexpr std::array<TwipsRect, 4> kDots{{{1260, 540, 105, 150}, {1260, 855, 105, 150},
+                                          {2055, 540, 105, 150}, {2055, 855, 105, 150}}};
+// clang-format on
+constexpr double kDefaultFontSize = 8.25;
+
+const Place& placeOf(const char* name) {
+    return *std::find_if(kPlaces.begin(), kPlaces.end(),
+                         [name](const Place& p) { return qstrcmp(p.name, name) == 0; });
 }
 
-QString TimerPanel::timeText() const { return QStringLiteral("00:00:00"); }
+namespace ink {
+const QColor white(0xFF, 0xFF, 0xFF);
+const QColor black(0, 0, 0);
+const QColor red(0xFF, 0, 0);
+const QColor grey(0xC0, 0xC0, 0xC0);
+} // namespace ink
+
+void colour(QWidget* w, const QColor& text, const QColor& background) {
+    QPalette p = w->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, text);
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(role, background);
+    w->setPalette(p);
+}
+
+} // namespace
+
+TimerPanel::TimerPanel(DisplayVariant variant, Windows& windows)
+    : variant_(variant), windows_(windows), row_(panelRow(variant)), limits_(limitsFor(variant.digits)) {
+    setObjectName(timerPanelName(variant));
+    setWindowRole(objectName());
+    setWindowTitle(QStringLiteral("Quorvane"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    colour(this, ink::white, ink::black);
+
+    constexpr std::array<std::chrono::milliseconds, 6> intervals{1000ms, 1000ms, 10ms, 10ms, 100ms, 10ms};
+    for (std::size_t i = 0; i < timers_.size(); ++i) {
+        timers_[i] = new WindowTimer(intervals[i], this);
+        timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
+    }
+    connect(timers_[0], &WindowTimer::timeout, this, &TimerPanel::Timer1_Timer);
+    connect(timers_[1], &WindowTimer::timeout, this, &TimerPanel::Timer2_Timer);
+    connect(timers_[2], &WindowTimer::timeout, this, &TimerPanel::Timer3_Timer);
+    connect(timers_[3], &WindowTimer::timeout, this, &TimerPanel::Timer4_Timer);
+    connect(timers_[4], &WindowTimer::timeout, this, &TimerPanel::Timer5_Timer);
+    connect(timers_[5], &WindowTimer::timeout, this, &TimerPanel::Timer6_Timer);
+
+    player_ = new AlarmPlayer(this);
+    buildControls();
+    Form_Load();
+    timer(6).setEnabled(true);
+}
+
+TimerPanel::~TimerPanel() = default;
+
+void TimerPanel::buildControls() {
+    const double dpi = logicalDpiOf(this);
+    const TwipsRect client = row_.window;
+    setGeometry(twipsRect(client.left, client.top, client.width, client.height, dpi));
+    setFixedSize(size());
+
+    const double sx = double(client.width) / kModel.width;
+    const double sy = double(client.height) / kModel.height;
+    const double fontScale = std::min(sx, sy);
+    auto scaled = [&](TwipsRect r) {
+        return TwipsRect{int(std::lround(r.left * sx)), int(std::lround(r.top * sy)),
+                         int(std::lround(r.width * sx)), int(std::lround(r.height * sy))};
+    };
+    auto belowWindow = [&](TwipsRect r) {
+        return TwipsRect{r.left, client.height + 300, r.width, r.height};
+    };
+    auto put = [&](QWidget* w, TwipsRect r) {
+        w->setGeometry(twipsRect(r.left, r.top, r.width, r.height, dpi));
+    };
+    auto font = [&](double size, bool bold = false) {
+        return windowsFont(QStringLiteral("MS Sans Serif"), (size > 0 ? size : kDefaultFontSize) * fontScale,
+                           bold);
+    };
+    auto label = [&](const char* name, const QString& text, const QColor& fg, Qt::Alignment align,
+                     FieldPlace where = FieldPlace::Visible) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        const Place& p = placeOf(name);
+        put(l, where == FieldPlace::Visible ? scaled(p.rect) : belowWindow(scaled(p.rect)));
+        l->setFont(font(p.fontSize));
+        l->setAlignment(align);
+        l->setWordWrap(true);
+        colour(l, fg, ink::black);
+        return l;
+    };
+    auto field = [&](const char* name, bool bold, FieldPlace where = FieldPlace::Visible) -> QLineEdit* {
+        if (where == FieldPlace::Absent)
+            return nullptr;
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        const Place& p = placeOf(name);
+        put(e, where == FieldPlace::BelowWindow ? belowWindow(scaled(p.rect)) : scaled(p.rect));
+        e->setFont(font(p.fontSize, bold));
+        e->setAlignment(Qt::AlignCenter);
+        colour(e, ink::red, ink::black);
+        if (where == FieldPlace::BelowWindow || where == FieldPlace::InsideBlack)
+            e->setFocusPolicy(Qt::NoFocus); // never a stop for the keyboard
+        if (where == FieldPlace::InsideBlack) {
+            e->setFrame(false);
+            colour(e, ink::black, ink::black);
+            e->setText(QStringLiteral("00:\n"));
+        }
+        return e;
+    };
+
+    // Painted controls first: windowed controls lie above them.
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
+    label1_ = label("Label1", QStringLiteral("00:00:00"), ink::black, centred);
+    label1_->setFont(windowsFont(QStringLiteral("Arial"), 14.25 * fontScale, true));
+    label("Label3", QStringLiteral("Time Remaining"), ink::black, centred);
+    label("Label2", QStringLiteral("Select Time"), ink::white, centred);
+    label("Label4", QStringLiteral("Hrs"), ink::white, centred, row_.text1);
+    label("Label5", QStringLiteral("Min"), ink::white, centred, row_.text2);
+    label("Label6", QStringLiteral("Sec"), ink::white, centred);
+    label("Label8", QStringLiteral("Volume"), ink::white, centred);
+    labelPreFlash2_ = label("LabelPreFlash2", QStringLiteral("PreFlash Time"), ink::white, centred);
+    labelPreFlash_ = label("LabelPreFlash", QString(), ink::white, Qt::AlignLeft | Qt::AlignTop);
+    label10to12_ = {label("Label10", QStringLiteral("Hrs:"), ink::white, centred),
+                    label("Label11", QStringLiteral("Min:"), ink::white, centred),
+                    label("Label12", QStringLiteral("Sec:"), ink::white, centred)};
+    label9_ = label("Label9", row_.label9.toString(), ink::grey, centred);
+
+    // Two-digit panels have no dots; four-digit ones sit theirs between minutes and seconds.
+    const int dots = limits_.colonDotsHiddenInUp;
+    for (int i = 0; i < dots; ++i) {
+        auto* dot = new QWidget(this);
+        dot->setObjectName(QStringLiteral("Shape%1").arg(i + 1));
+        dot->setAutoFillBackground(true);
+        colour(dot, ink::white, ink::white);
+        put(dot, scaled(kDots[static_cast<std::size_t>(4 - dots + i)]));
+        colonDots_.append(dot);
+    }
+
+    text1_ = field("Text1", true, row_.text1);
+    text2_ = field("Text2", true, row_.text2);
+    text3_ = field("Text3", true);
+    text4_ = field("Text4", true);
+    text4_->setToolTip(row_.text4Tip.toString());
+    textPreFlash_ = field("TextPreFlash", false);
+    textPreFlash_->setToolTip(QStringLiteral("Only Availible for the Countup Timer"));
+
+    // Start, Stop, Reset in this order: each lies above the one before, so a button moved onto
+    // Start's place covers it.
+    auto button = [&](const char* name, const QString& caption, double fontSize) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFont(font(fontSize));
+        b->setAutoDefault(true); // Enter presses the focused button; none is the default
+        return b;
+    };
+    command1_ = button("Command1", QStringLiteral("Start"), 0);
+    placeButton(command1_, row_.start);
+    // Pause takes Start's size, centred between Start and Reset.
+    command2_ = button("Command2", QStringLiteral("Pause"), 0);
+    const int pauseLeft = (row_.start.right() + row_.resetRest.left - row_.start.width) / 2;
+    placeButton(command2_, {pauseLeft, row_.start.top, row_.start.width, row_.start.height});
+    command3_ = button("Command3", QStringLiteral("Stop"), 9.75);
+    placeButton(command3_, row_.stopAtCreation);
+    command3_->setEnabled(false);
+    command4_ = button("Command4", QStringLiteral("Reset"), 0);
+    placeButton(command4_, row_.resetAtCreation);
+
+    // The silence key's target frames the hint between the buttons' bottom edges.
+    const TwipsRect silence{row_.start.left + 30, row_.start.bottom() + 120,
+                            row_.resetRest.right() - 15 - (row_.start.left + 30),
+                            row_.stopRest.bottom() - 30 - (row_.start.bottom() + 120)};
+    silenceAlarm_ = button("SilenceAlarm", row_.silenceAlarmCaption.toString(), 0);
+    silenceAlarm_->setAutoDefault(false);
+    colour(silenceAlarm_, ink::white, ink::black);
+    put(silenceAlarm_, silence);
+    auto* silenceOption = new QPushButton(QStringLiteral("SpaceBar is Timer Pause"), this);
+    silenceOption->setObjectName(QStringLiteral("SilenceOption"));
+    silenceOption->setToolTip(QStringLiteral("SpaceBar is Alarm Silence Also."));
+    silenceOption->setFont(font(12));
+    silenceOption->setEnabled(false);
+    colour(silenceOption, ink::white, ink::black);
+    QPalette hint = silenceOption->palette();
+    hint.setColor(QPalette::Disabled, QPalette::ButtonText, ink::white);
+    silenceOption->setPalette(hint);
+    put(silenceOption, {silence.left + 60, silence.top + 60, silence.width - 135, silence.height - 135});
+    if (!row_.silenceAlarmCaption.isEmpty())
+        silenceOption->hide(); // the captioned button says it itself
+    auto* label7 = new QLabel(row_.label7.toString(), this);
+    label7->setObjectName(QStringLiteral("Label7"));
+    label7->setFont(font(12));
+    label7->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    colour(label7, ink::grey, ink::black);
+    put(label7, {silence.left, silence.bottom() + 30, silence.width, 375});
+
+    slider1_ = new QSlider(Qt::Horizontal, this);
+    slider1_->setObjectName(QStringLiteral("Slider1"));
+    slider1_->setRange(0, kVolumeSliderMax);
+    slider1_->setValue(kVolumeSliderMax);
+    slider1_->setPageStep(2);
+    slider1_->setTickPosition(QSlider::NoTicks);
+    put(slider1_, scaled(placeOf("Slider1").rect));
+
+    checkNoTime_ = new QCheckBox(this);
+    checkNoTime_->setObjectName(QStringLiteral("CheckNoTime"));
+    checkNoTime_->setFont(font(0));
+    colour(checkNoTime_, ink::white, ink::black);
+    put(checkNoTime_, scaled(placeOf("CheckNoTime").rect));
+    optionNoFlash_ = new QRadioButton(QStringLiteral("No Flash, Alarm Only"), this);
+    optionNoFlash_->setObjectName(QStringLiteral("OptionNoFlash"));
+    optionNoFlash_->setFont(font(0));
+    colour(optionNoFlash_, ink::white, ink::black);
+    put(optionNoFlash_, scaled(placeOf("OptionNoFlash").rect));
+
+    // The keyboard starts at the silence key's target.
+    QWidget* previous = silenceAlarm_;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{text1_, text2_, text3_, command1_, command2_, command3_, command4_,
+                                         text4_, slider1_, textPreFlash_, checkNoTime_, optionNoFlash_}) {
+        if (w && w->focusPolicy() != Qt::NoFocus) {
+            setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+
+    for (QLineEdit* e : {text1_, text2_, text3_})
+        if (e)
+            connect(e, &QLineEdit::textChanged, this, &TimerPanel::RebuildFromFields);
+    connect(text4_, &QLineEdit::textChanged, this, &TimerPanel::Text4_Change);
+    connect(command1_, &QPushButton::clicked, this, &TimerPanel::Command1_Click);
+    connect(command2_, &QPushButton::clicked, this, &TimerPanel::Command2_Click);
+    connect(command3_, &QPushButton::clicked, this, &TimerPanel::Command3_Click);
+    connect(command4_, &QPushButton::clicked, this, &TimerPanel::Command4_Click);
+    connect(optionNoFlash_, &QRadioButton::clicked, this, &TimerPanel::OptionNoFlash_Click);
+    connect(slider1_, &QSlider::valueChanged, this, &TimerPanel::Slider1_Change);
+    // Any button presses and releases Stop; only the left one clicks it.
+    command3_->installEventFilter(this);
+    silenceAlarm_->installEventFilter(this);
+    optionNoFlash_->installEventFilter(this);
+}
+
+void TimerPanel::Form_Load() {
+    timer(1).setInterval(1000ms);
+    entry_ = {};
+    countValue_ = 0;
+    const bool up = windows_.countMode() == CountMode::Up;
+    timer(4).setEnabled(up);
+    timer(3).setEnabled(!up);
+    labelPreFlash_->setText(
+        up ? QStringLiteral(
+                 "Enter the Time you want the LEDS to Flash before the Alarm Sounds Example: 00:29:45 to "
+                 "start Flashing 15 Seconds before Alarm Sounds if Alarm is set to 00:30:00")
+           : QStringLiteral(
+                 "Enter the Time you want the LEDS to Flash before the Alarm Sounds Example: 00:00:15 to "
+                 "start Flashing 15 Seconds before Alarm Sounds if Alarm is set to 00:30:00"));
+    checkNoTime_->setText(up ? QStringLiteral("No Time Counted Text")
+                             : QStringLiteral("No Time Remaining Text"));
+    textPreFlash_->setVisible(true);
+    labelPreFlash_->setVisible(true);
+    labelPreFlash2_->setVisible(true);
+    text4_->setVisible(up);
+    label9_->setVisible(up);
+    for (QLabel* l : label10to12_)
+        l->setVisible(up);
+    if (up)
+        for (QWidget* dot : colonDots_)
+            dot->setVisible(false);
+}
+
+QString TimerPanel::timeText() const {
+    return label1_->text();
+}
+
+void TimerPanel::setTimeText(const QString& text) {
+    label1_->setText(text);
+}
+
+DisplayWindow& TimerPanel::display() {
+    return windows_.display(variant_);
+}
+
+int TimerPanel::entryNumber(EntryField field) const {
+    switch (field) {
+    case EntryField::Hours:
+        return entry_.hours;
+    case EntryField::Minutes:
+        return entry_.minutes;
+    case EntryField::Seconds:
+        return entry_.seconds;
+    }
+    return 0;
+}
+
+void TimerPanel::placeButton(QPushButton* button, const TwipsRect& r) {
+    button->setGeometry(twipsRect(r.left, r.top, r.width, r.height, logicalDpiOf(this)));
+}
+
+void TimerPanel::moveOntoStart(QPushButton* button, int width) {
+    TwipsRect r = row_.start;
+    if (width > 0)
+        r.width = width;
+    placeButton(button, r);
+}
 
 void TimerPanel::showPanel() {
+    // In front of its full-screen display window, as a transient of it.
+    if (DisplayWindow* d = windows_.existingDisplay(variant_); d && d->windowHandle()) {
+        winId();
+        windowHandle()->setTransientParent(d->windowHandle());
+    }
     show();
     raise();
     activateWindow();
+}
+
+// --- The count -----------------------------------------------------------------------------
+
+void TimerPanel::RebuildFromFields() {
+    if (text1_)
+        entry_.hours = readEntryNumber(text1_->text());
+    if (text2_)
+        entry_.minutes = readEntryNumber(text2_->text());
+    entry_.seconds = readEntryNumber(text3_->text());
+    countValue_ = countValueOf(entry_);
+    setTimeText(timeTextOf(countValue_));
+}
+
+void TimerPanel::Text4_Change() {
+    timer(2).setEnabled(true);
+    textPreFlash_->setText(text4_->text());
+}
+
+void TimerPanel::startCountTick() {
+    if (timer(1).isEnabled())
+        return; // a running series keeps its pending tick
+    seriesStart_ = windows_.platform().clock.now();
+    ticksDone_ = 0;
+    timer(1).setInterval(1000ms);
+    timer(1).setEnabled(true);
+}
+
+void TimerPanel::Command1_Click() {
+    checkNoTime_->setEnabled(false);
+    if (!textPreFlash_->text().isEmpty())
+        timer(5).setEnabled(true);
+    optionNoFlash_->setEnabled(false);
+    startCountTick();
+    command3_->setEnabled(true);
+    command1_->setEnabled(false);
+    if (entry_.hours >= 24) {
+        windows_.platform().messages.show(QStringLiteral("This Timer is limited to under 24 hours only!"),
+                                          QString::number(entry_.hours), MessageIcon::Error);
+        windows_.platform().exit.exitNow();
+        return;
+    }
+    // A fresh count-up starts at 00:00:01; resumed, the field already reads 1 and nothing changes.
+    if (windows_.countMode() == CountMode::Up)
+        text3_->setText(QStringLiteral("1"));
+    command2_->setFocus();
+}
+
+void TimerPanel::Timer1_Timer() {
+    const CountMode mode = windows_.countMode();
+    display().setLabel6Caption(mode == CountMode::Up ? QStringLiteral("Time Counted")
+                                                     : QStringLiteral("Time Remaining"));
+    // Every second due is stepped with its own end test, so a count that ended while the
+    // machine slept sounds at its end value instead of running past it.
+    const TickPlan plan = planTicks(seriesStart_, windows_.platform().clock.now(), ticksDone_);
+    for (int i = 0; i < plan.due; ++i) {
+        if (countEnded(variant_.digits, countValue_)) {
+            endOfCount();
+            return;
+        }
+        countValue_ = stepCount(countValue_, mode);
+        ++ticksDone_;
+        setTimeText(timeTextOf(countValue_));
+    }
+    timer(1).setInterval(plan.wait);
+}
+
+void TimerPanel::endOfCount() {
+    player_->SetSoundFile(kSoundFile);
+    player_->SetMuted(false);
+    display().flash1().setEnabled(!optionNoFlash_->isChecked());
+    timer(1).setEnabled(false);
+    moveOntoStart(command3_, row_.endOfCountStopWidth);
+}
+
+void TimerPanel::Timer2_Timer() {
+    const bool shown = display().label1Caption() == text4_->text();
+    if (shown) {
+        player_->SetSoundFile(kSoundFile);
+        // Only on arrival: the repeats must leave a Stop's mute alone.
+        if (!stopTimeWasShown_)
+            player_->SetMuted(false);
+        timer(1).setEnabled(false);
+        moveOntoStart(command3_);
+    }
+    stopTimeWasShown_ = shown;
+}
+
+void TimerPanel::Timer3_Timer() {
+    if (entryNumber(limits_.limitedField) < limits_.entryLimit)
+        return;
+    // Clamp first: the box is modal and the watch runs on behind it.
+    const std::array<std::pair<QLineEdit*, QStringView>, 3> clamps{
+        {{text1_, limits_.clampHours}, {text2_, limits_.clampMinutes}, {text3_, limits_.clampSeconds}}};
+    for (const auto& [edit, text] : clamps)
+        if (edit && !text.isEmpty())
+            edit->setText(text.toString());
+    windows_.platform().messages.show(limits_.entryMessage.toString(),
+                                      QString::number(entryNumber(limits_.limitedField)), MessageIcon::Error);
+}
+
+void TimerPanel::Timer4_Timer() {
+    if (!stopTimeAtLimit(text4_->text(), limits_.stopLimit))
+        return;
+    text4_->setText(limits_.stopClamp.toString());
+    const QStringView message = row_.stopLimitMessage.isEmpty() ? limits_.stopMessage : row_.stopLimitMessage;
+    windows_.platform().messages.show(message.toString(), QString::number(entryNumber(limits_.limitedField)),
+                                      MessageIcon::Error);
+}
+
+void TimerPanel::Timer5_Timer() {
+    if (preFlashMatches(timeText(), textPreFlash_->text()) && !optionNoFlash_->isChecked())
+        display().flash1().setEnabled(true);
+}
+
+void TimerPanel::Timer6_Timer() {
+    display().setLabel6Visible(!checkNoTime_->isChecked());
+    setWindowTitle(windows_.countMode() == CountMode::Up ? QStringLiteral("Quorvane---UpCounter")
+                                                         : QStringLiteral("Quorvane---DownCounter"));
+}
+
+// --- Buttons and keys ------------------------------------------------------------------------
+
+void TimerPanel::Command2_Click() {
+    timer(1).setEnabled(false);
+    command3_->setEnabled(true);
+    command1_->setEnabled(true);
+}
+
+// Both blink timers off with the digits lit: switching off the dark phase's timer alone would
+// leave a pending lit phase that starts the blinking again.
+void TimerPanel::endBlinking() {
+    DisplayWindow& d = display();
+    if (d.flash2().isEnabled())
+        emit d.flash2().timeout(); // paint the pending lit phase now
+    d.flash1().setEnabled(false);
+    d.flash2().setEnabled(false);
+}
+
+void TimerPanel::stopCore() {
+    player_->SetMuted(true);
+    timer(1).setEnabled(false);
+    endBlinking();
+    timer(5).setEnabled(false);
+}
+
+void TimerPanel::Command3_MouseDown() {
+    player_->SetMuted(true);
+    timer(1).setEnabled(false);
+    endBlinking();
+    textPreFlash_->setText(QStringLiteral("00:00:00"));
+    timer(5).setEnabled(false);
+}
+
+void TimerPanel::Command3_MouseUp() {
+    stopCore();
+    stopCore();
+    moveOntoStart(command4_);
+}
+
+void TimerPanel::Command3_Click() {
+    stopCore();
+    moveOntoStart(command4_);
+}
+
+void TimerPanel::Command4_Click() {
+    hide();
+    display().showDisplay();
+    showPanel();
+    timer(1).setEnabled(false); // a Reset count must not end a second later
+    entry_ = {};
+    countValue_ = 0;
+    for (QLineEdit* e : {text1_, text2_, text3_})
+        if (e)
+            e->setText(QStringLiteral(" "));
+    command1_->setEnabled(true);
+    command2_->setEnabled(true);
+    placeButton(command4_, row_.resetRest);
+    placeButton(command3_, row_.stopRest);
+    command3_->setEnabled(true);
+    textPreFlash_->setText(QString());
+    text4_->setText(QString());
+    if (row_.resetClearsOptions) {
+        checkNoTime_->setEnabled(true);
+        checkNoTime_->setChecked(false);
+        optionNoFlash_->setEnabled(true);
+        setOptionNoFlash(false);
+    }
+}
+
+void TimerPanel::SilenceAlarm_KeyDown() {
+    if (row_.silenceKey == SilenceKey::PauseAndDark) {
+        timer(1).setEnabled(false);
+        command1_->setEnabled(true);
+        endBlinking();
+        timer(2).setEnabled(false);
+        player_->SetMuted(true);
+        return;
+    }
+    player_->SetMuted(true);
+    timer(1).setEnabled(false);
+    command3_->setEnabled(true);
+    command1_->setEnabled(true);
+    endBlinking();
+    timer(2).setEnabled(false);
+    textPreFlash_->setText(QStringLiteral("00:00:00"));
+}
+
+void TimerPanel::SilenceAlarm_KeyUp() {
+    if (row_.silenceKey == SilenceKey::PauseAndDark)
+        endBlinking();
+}
+
+void TimerPanel::OptionNoFlash_Click() {
+    textPreFlash_->setVisible(false);
+    labelPreFlash_->setVisible(false);
+    labelPreFlash2_->setVisible(false);
+}
+
+void TimerPanel::OptionNoFlash_DblClick() {
+    setOptionNoFlash(false);
+    textPreFlash_->setVisible(true);
+    labelPreFlash_->setVisible(true);
+    labelPreFlash2_->setVisible(true);
+}
+
+void TimerPanel::setOptionNoFlash(bool selected) {
+    // A lone option button cannot be cleared while it is exclusive.
+    optionNoFlash_->setAutoExclusive(false);
+    optionNoFlash_->setChecked(selected);
+    optionNoFlash_->setAutoExclusive(true);
+}
+
+void TimerPanel::Slider1_Change() {
+    if (const auto level = volumeLevel(slider1_->value()))
+        player_->SetVolume(*level);
+}
+
+// --- Window events ---------------------------------------------------------------------------
+
+bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == command3_ && command3_->isEnabled()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            Command3_MouseDown();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            Command3_MouseUp();
+    } else if (watched == silenceAlarm_ &&
+               (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        // Tab still moves the focus on; every other key is the silence key.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+            if (event->type() == QEvent::KeyPress)
+                SilenceAlarm_KeyDown();
+            else
+                SilenceAlarm_KeyUp();
+        }
+    } else if (watched == optionNoFlash_ && event->type() == QEvent::MouseButtonDblClick) {
+        OptionNoFlash_DblClick();
+        return true; // the second press must not select the option again
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TimerPanel::Form_Resize() {
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    setWindowTitle(QStringLiteral("Quorvane"));
+    display().maximize();
+}
+
+void TimerPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+}
+
+void TimerPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!resizedOnce_) {
+        resizedOnce_ = true;
+        Form_Resize();
+    }
+}
+
+// Closing the panel ends the program at once.
+void TimerPanel::closeEvent(QCloseEvent* event) {
+    event->accept();
+    windows_.platform().exit.exitNow();
 }
 
 } // namespace quorvane

@@ -1,0 +1,79 @@
+#include "timer/alarmplayer.h"
+
+#include "timer/alarmtone.h"
+#include "timer/volume.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace quorvane {
+
+namespace {
+QString locate(const QString& name) {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString installed = QDir(QStringLiteral(QUORVANE_DATADIR)).filePath(name);
+    if (QFileInfo::exists(installed))
+        return installed;
+    return {};
+}
+} // namespace
+
+AlarmPlayer::AlarmPlayer(QObject* parent) : QObject(parent), effect_(new QSoundEffect(this)) {
+    setObjectName(QStringLiteral("MediaPlayer1"));
+    effect_->setLoopCount(QSoundEffect::Infinite);
+    effect_->setVolume(static_cast<float>(gainForLevel(*volumeLevel(kVolumeSliderMax))));
+    connect(effect_, &QSoundEffect::statusChanged, this, &AlarmPlayer::onStatusChanged);
+}
+
+AlarmPlayer::~AlarmPlayer() = default;
+
+void AlarmPlayer::SetSoundFile(const QString& name) {
+    const bool going = effect_->isPlaying() || effect_->status() == QSoundEffect::Loading;
+    if (name == name_ && going)
+        return;
+    name_ = name;
+    builtIn_ = false;
+    const QString path = locate(name);
+    if (path.isEmpty()) {
+        playBuiltIn("was not found");
+        return;
+    }
+    effect_->setSource(QUrl::fromLocalFile(path));
+    effect_->play();
+}
+
+void AlarmPlayer::SetMuted(bool muted) {
+    effect_->setMuted(muted);
+}
+
+void AlarmPlayer::SetVolume(int level) {
+    effect_->setVolume(static_cast<float>(gainForLevel(level)));
+}
+
+void AlarmPlayer::onStatusChanged() {
+    if (effect_->status() == QSoundEffect::Error && !builtIn_)
+        playBuiltIn("cannot be played");
+}
+
+// The alarm must never be silent for want of a file: the same sound, synthesized here.
+void AlarmPlayer::playBuiltIn(const char* why) {
+    qWarning("%s %s; playing the built-in alarm", qPrintable(name_), why);
+    builtIn_ = true;
+    if (!builtInFile_) {
+        builtInFile_ = std::make_unique<QTemporaryFile>(
+            QDir::temp().filePath(QStringLiteral("quorvane-alarm-XXXXXX.wav")));
+        if (builtInFile_->open()) {
+            builtInFile_->write(alarmWav());
+            builtInFile_->flush();
+        }
+    }
+    effect_->setSource(QUrl::fromLocalFile(builtInFile_->fileName()));
+    effect_->play();
+}
+
+} // namespace quorvane
