@@ -234,8 +234,9 @@ void TimerPanel::buildControls() {
     placeButton(command4_, row_.resetAtCreation);
 
     // The silence key's target frames the hint between the buttons' bottom edges.
+    const int silenceRight = std::min(row_.resetRest.right(), client.width) - 15;
     const TwipsRect silence{row_.start.left + 30, row_.start.bottom() + 120,
-                            row_.resetRest.right() - 15 - (row_.start.left + 30),
+                            silenceRight - (row_.start.left + 30),
                             row_.stopRest.bottom() - 30 - (row_.start.bottom() + 120)};
     silenceAlarm_ = button("SilenceAlarm", row_.silenceAlarmCaption.toString(), 0);
     silenceAlarm_->setAutoDefault(false);
