@@ -1,10 +1,217 @@
 #include "about/frmabout.h"
 
+#include "about/aboutscroll.h"
+#include "app/bgrcolor.h"
+#include "app/clickwatcher.h"
+#include "app/controls.h"
+#include "app/form1024.h"
+#include "app/windows.h"
+#include "platform/twips.h"
+#include "platform/windowhints.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSlider>
+#include <QTextEdit>
+#include <QUrl>
+
+using namespace std::chrono_literals;
+
 namespace quorvane {
 
-frmAbout::frmAbout(Windows& windows) : windows_(windows) {
+namespace {
+
+// The window manager adds its own frame around this.
+constexpr TwipsRect kClient{0, 0, 8775, 5430};
+
+constexpr QStringView kAuthor = u"Veskalun";
+constexpr QStringView kAddress = u"quorvane@example.org";
+
+constexpr QStringView kSans = u"MS Sans Serif";
+constexpr QStringView kSerif = u"Times New Roman";
+constexpr std::uint32_t kLightYellow = 0x80FFFF;
+
+using K = ControlKind;
+
+// Labels, painted on the window's surface, bottom of the stack first. `Label3` lies over
+// `Label1` entirely; both are the mail link.
+// clang-format off
+constexpr std::array<ControlSpec, 5> kLabels{{
+    {u"Label1",     K::Label, {3345, 4665, 2970, 660}, u"Email Me", {kSerif, 26.25, true}, bgr::blue, bgr::black, true, true,
+        true, false, Qt::CrossCursor},
+    {u"lblTitle",   K::Label, {2460, 120, 4065, 480},  u"  Quorvane ", {kSans, 24}, 0x80FF80, bgr::black, true},
+    {u"lblVersion", K::Label, {5250, 660, 2490, 225},  u"by Veskalun", {kSans, 9.75}, 0x0080FF, bgr::black, true},
+    {u"Label2",     K::Label, {1605, 630, 1755, 300},  u"Screen Resolution :", {kSans, 9.75}, kLightYellow, bgr::black},
+    {u"Label3",     K::Label, {3090, 4635, 3435, 750}, kAddress, {kSans, 12}, bgr::blue, bgr::black, true},
+}};
+
+// Windowed controls above them, bottom first (`Picture1` and what it holds are built apart).
+constexpr std::array<ControlSpec, 3> kControls{{
+    {u"Text2",  K::TextEdit, {255, 4650, 2685, 645}, u"If you find any bugs in this \nprogram, send me an Email.\n",
+        {kSans, 9.75}, 0x0000FF, bgr::black},
+    {u"restxt", K::LineEdit, {3570, 615, 1545, 315}, u"", {kSans, 9.75}, kLightYellow, bgr::black, false, true},
+    {u"cmdOK",  K::Button,   {7350, 4755, 1260, 345}, u"E X I T", {kSerif, 12}},
+}};
+
+constexpr TwipsRect kPicture1{1500, 1155, 5490, 3075};
+constexpr ControlSpec kText1{u"Text1", K::TextEdit, {480, 0, 4935, 2595},
+    u"Turn off the screen saver, and \nany automatic shutdown \nprograms you have running. \n"
+    u"When the Timer is set or active, \nthe space bar acts as an alarm  \nsilence button . \n",
+    {kSerif, 18}, 0xFFFF80, bgr::black, false, false, false, true};
+constexpr TwipsRect kVScroll1{75, 225, 255, 7095};
+constexpr TwipsRect kScrollspeed{7065, 990, 630, 3510};
+
+struct ShapeSpec {
+    TwipsRect place;
+    std::uint32_t border;
+};
+// Drawn in this order, so `Shape2` lies over `Shape1`.
+constexpr std::array<ShapeSpec, 2> kShapes{{
+    {{1380, 1005, 5685, 3480}, 0xFFFFFF}, // Shape1
+    {{1140, 855, 6165, 3750}, bgr::black},    // Shape2, in the window text's default colour
+}};
+// clang-format on
+
+} // namespace
+
+frmAbout::frmAbout(Windows& windows) : windows_(windows), timer1_(200ms, this) {
     setObjectName(QStringLiteral("frmAbout"));
+    // A child of the launcher: it opens over it and has no task-bar entry of its own.
+    setParent(&windows.launcher(),
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowRole(objectName());
+    setAttribute(Qt::WA_DeleteOnClose);
+    setControlColours(this, 0xFFFFFF, bgr::black);
+    const double dpi = logicalDpiOf(this);
+    setFixedSize(twipsToPixels(kClient.width, dpi), twipsToPixels(kClient.height, dpi));
+
+    for (const ControlSpec& spec : kLabels)
+        buildControl(this, spec);
+    auto* label1 = findChild<QLabel*>(QStringLiteral("Label1"));
+    label1->setWordWrap(false);
+    label1->adjustSize(); // sized to its text
+    label1->setToolTip(QStringLiteral("Thats ME!!!"));
+    connect(new ClickWatcher(label1), &ClickWatcher::clicked, this, &frmAbout::Label1_Click);
+    connect(new ClickWatcher(findChild<QLabel*>(QStringLiteral("Label3"))), &ClickWatcher::clicked, this,
+            &frmAbout::Label3_Click);
+
+    picture1_ = new QFrame(this);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picture1_->setFrameShape(QFrame::Box);
+    setControlColours(picture1_, 0xFFFFFF, bgr::black);
+    placeControl(picture1_, kPicture1);
+    text1_ = qobject_cast<QTextEdit*>(buildControl(picture1_, kText1));
+    text1_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text1_->hide();
+    auto* vscroll1 = new QScrollBar(Qt::Vertical, picture1_);
+    vscroll1->setObjectName(QStringLiteral("VScroll1"));
+    placeControl(vscroll1, kVScroll1);
+    vscroll1->hide();
+
+    for (const ControlSpec& spec : kControls)
+        buildControl(this, spec);
+    cmdOK_ = findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    cmdOK_->setDefault(true);
+    connect(cmdOK_, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    // Enter and Esc both press the exit button, wherever the focus is.
+    for (QKeySequence key :
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, this), &QShortcut::activated, cmdOK_, &QPushButton::click);
+
+    scrollspeed_ = new QSlider(Qt::Vertical, this);
+    scrollspeed_->setObjectName(QStringLiteral("Scrollspeed"));
+    scrollspeed_->setInvertedAppearance(true); // the text's top: small values at the top
+    placeControl(scrollspeed_, kScrollspeed);
+
+    connect(&timer1_, &WindowTimer::timeout, this, &frmAbout::Timer1_Timer);
+    cmdOK_->setFocus();
+    Form_Load();
+}
+
+void frmAbout::Form_Load() {
+    setWindowTitle(QStringLiteral("About ") + kAuthor.toString());
+    const QScreen* screen = this->screen();
+    const QSize size = screen ? screen->geometry().size() : QSize();
+    findChild<QLineEdit*>(QStringLiteral("restxt"))
+        ->setText(aboutResolutionText(size.width(), size.height()));
+    timer1_.setInterval(35ms);
+    scrollspeed_->setRange(kAboutScroll.min, kAboutScroll.max);
+    scrollspeed_->setValue(kAboutScroll.max);
+    timer1_.setEnabled(true);
+}
+
+void frmAbout::showAbout() {
+    if (!placed_) {
+        placed_ = true;
+        const QWidget* owner = parentWidget();
+        QRect area = owner && owner->isVisible() ? owner->geometry() : QRect();
+        if (area.isNull() && screen())
+            area = screen()->availableGeometry();
+        QRect place(QPoint(), size());
+        place.moveCenter(area.center());
+        setGeometry(place);
+    }
+    keepOffTaskbar(this);
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmAbout::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+}
+
+void frmAbout::Form_Activate() {
+    timer1_.setEnabled(true);
+}
+
+void frmAbout::Timer1_Timer() {
+    const int value =
+        aboutScrollStep(scrollspeed_->value(), {scrollspeed_->minimum(), scrollspeed_->maximum()});
+    scrollspeed_->setValue(value);
+    TwipsRect place = kText1.place;
+    place.top = value;
+    placeControl(text1_, place);
+    text1_->show();
+}
+
+void frmAbout::cmdOK_Click() {
+    close();
+}
+
+void frmAbout::Label1_Click() {
+    openMailLink();
+}
+
+void frmAbout::Label3_Click() {
+    openMailLink();
+}
+
+void frmAbout::openMailLink() {
+    // Handed to the desktop's mail program; with none there is nothing to say.
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + kAddress.toString()));
+}
+
+void frmAbout::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    const double dpi = logicalDpiOf(this);
+    for (const ShapeSpec& shape : kShapes) {
+        const TwipsRect& r = shape.place;
+        painter.setPen(QPen(bgrColor(shape.border), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(twipsRect(r.left, r.top, r.width, r.height, dpi).adjusted(0, 0, -1, -1));
+    }
 }
 
 } // namespace quorvane

@@ -1,7 +1,16 @@
 #pragma once
-// The scrolling about window, opened from the launcher.
+// The about window, opened from the launcher's about button: title, screen size, author, usage
+// advice scrolling up without end beside a slider that moves with it, and a mail link. It keeps
+// no state worth keeping: closing deletes it, and the scroll starts from the bottom next time.
+
+#include "platform/windowtimer.h"
 
 #include <QWidget>
+
+class QFrame;
+class QPushButton;
+class QSlider;
+class QTextEdit;
 
 namespace quorvane {
 
@@ -12,10 +21,32 @@ class frmAbout final : public QWidget {
     Q_DISABLE_COPY_MOVE(frmAbout)
 
 public:
+    // Owned by the launcher, over which it opens.
     explicit frmAbout(Windows& windows);
 
+    // Shows the window centred over the launcher the first time, else brings it to the front.
+    void showAbout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void Form_Load();
+    void Form_Activate();
+    void Timer1_Timer();
+    void cmdOK_Click();
+    void Label1_Click();
+    void Label3_Click();
+    void openMailLink();
+
     Windows& windows_;
+    QFrame* picture1_ = nullptr;
+    QTextEdit* text1_ = nullptr;
+    QSlider* scrollspeed_ = nullptr;
+    QPushButton* cmdOK_ = nullptr;
+    WindowTimer timer1_;
+    bool placed_ = false;
 };
 
 } // namespace quorvane

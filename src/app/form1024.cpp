@@ -1,16 +1,371 @@
 #include "app/form1024.h"
 
+#include "about/frmabout.h"
+#include "app/bgrcolor.h"
+#include "app/clickwatcher.h"
+#include "app/controls.h"
+#include "app/manualgrid.h"
+#include "app/powerlook.h"
+#include "app/widthband.h"
 #include "app/windows.h"
+#include "display/displaywindow.h"
+#include "platform/fonts.h"
+#include "platform/twips.h"
+#include "platform/windowhints.h"
+#include "timer/numberreading.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextEdit>
+
+using namespace std::chrono_literals;
 
 namespace quorvane {
 
-Form1024::Form1024(Windows& windows) : windows_(windows) {
+namespace {
+
+constexpr int kClientWidth = 8400; // twips
+constexpr int kClientHeight = 6030;
+
+constexpr QStringView kSans = u"MS Sans Serif";
+constexpr FontSpec kFormFont{kSans, 13.5, false, true};
+
+enum Control : std::size_t {
+    Text2,
+    Text1,
+    Restxt,
+    Soundcardtxt,
+    BatteryPower,
+    Command4,
+    Command2,
+    Command1,
+    Command5,
+    Command6,
+    Command3,
+    Countupdn,
+    Text3,
+    BatteryPower2,
+    Text5,
+    Text6,
+    Text7,
+    Text8,
+    Text4,
+    ControlCount
+};
+
+using K = ControlKind;
+
+// Bottom of the stack first: the covers `Text8` and `Text4` lie over the squares and the grid.
+// clang-format off
+constexpr std::array<ControlSpec, ControlCount> kControls{{
+    {u"Text2",        K::TextEdit, {345, 90, 7680, 1185},   u"", {kSans, 24, true},  0x80FF80, bgr::black, true},
+    {u"Text1",        K::LineEdit, {2850, 1485, 2895, 465}, u"", kFormFont,          0xC0C000, bgr::black, true},
+    {u"restxt",       K::LineEdit, {3660, 1995, 1275, 330}, u"", {kSans, 8.25, true}, 0xE0E0E0, bgr::black, true,
+        false, true, false, Qt::ArrowCursor},
+    {u"Soundcardtxt", K::LineEdit, {3120, 2355, 2220, 360}, u"", {kSans, 9.75, true, true}, 0xC000C0, bgr::black, true},
+    {u"BatteryPower", K::TextEdit, {2415, 2745, 3750, 525}, u"", {kSans, 13.5, true, true}, 0x00FFFF, bgr::black, true},
+    {u"Command4",     K::Button,   {2610, 3300, 3450, 360}, u"About Quorvane", {kSans, 8.25, true}, kKeepColour, bgr::grey},
+    {u"Command2",     K::Button,   {2595, 3300, 1455, 360}, u"Ohms Law", kFormFont, kKeepColour, bgr::grey, false, false,
+        false},
+    {u"Command1",     K::Button,   {2595, 3720, 3480, 330}, u"Start 6 Digit 24 Hour Timer", {kSans, 9.75, true},
+        kKeepColour, bgr::green},
+    {u"Command5",     K::Button,   {2595, 4080, 3480, 330}, u"Start 4 Digit 60 Minute Timer", {kSans, 9.75, true},
+        kKeepColour, bgr::green},
+    {u"Command6",     K::Button,   {2595, 4425, 3480, 330}, u"Start 2 Digit 60 Second Timer", {kSans, 9.75, true},
+        kKeepColour, bgr::green},
+    {u"Command3",     K::Button,   {2595, 4770, 3495, 360}, u"", kFormFont, kKeepColour, bgr::white},
+    {u"Countupdn",    K::Option,   {2610, 4800, 3450, 285}, u"Change to Count Up Timer", {kSans, 9.75, true, true},
+        kKeepColour, 0x808000},
+    {u"Text3",        K::TextEdit, {210, 3495, 2280, 1470},
+        u"If Laptop is on Battery \nPower use one of the \nred squares at the \nbottom left of the \n"
+        u"Window to run the \nprogram\n", {kSans, 9.75}, bgr::red, bgr::black, false, false, false},
+    {u"BatteryPower2", K::TextEdit, {375, 5190, 6900, 825}, u"", {kSans, 13.5, true, true}, bgr::red, bgr::black, true},
+    {u"Text5",        K::LineEdit, {0, 5010, 345, 345},     u"2", {kSans, 8.25, true}, bgr::black, bgr::black, true, true},
+    {u"Text6",        K::LineEdit, {0, 5370, 345, 345},     u"4", {kSans, 8.25, true}, bgr::black, bgr::black, true, true},
+    {u"Text7",        K::LineEdit, {0, 5730, 345, 345},     u"6", {kSans, 8.25, true}, bgr::black, bgr::black, true, true},
+    {u"Text8",        K::LineEdit, {-135, 4965, 555, 1140}, u"", kFormFont, bgr::black, bgr::black, false, false, true,
+        false, Qt::ArrowCursor},
+    {u"Text4",        K::LineEdit, {7500, 4365, 975, 1755}, u"", kFormFont, bgr::black, bgr::black, false, false, true,
+        false, Qt::ArrowCursor},
+}};
+// clang-format on
+
+constexpr ControlSpec kLabel20{u"Label20", K::Label,  {-15, -15, 315, 330}, u"", kFormFont,
+                               bgr::black, bgr::black};
+
+constexpr FontSpec kGridFont{u"Small Fonts", 6.75};
+constexpr std::uint32_t kGridShown = bgr::red;
+constexpr std::uint32_t kGridHidden = bgr::black;
+
+// `GridCover` places, in twips.
+constexpr int kGridCoverRevealedLeft = 6360;
+constexpr int kGridCoverRevealedTop = 2610;
+constexpr int kGridCoverHiddenLeft = 7575;
+constexpr int kGridCoverHiddenTop = 4365;
+
+constexpr QStringView kNoSecondCopy = u"This Program is already Running !";
+constexpr QStringView kNoSecondCopyTitle = u"Fallout[]";
+constexpr QStringView kNoSoundCard = u"You have to have a sound card for this Timer to work";
+constexpr QStringView kNoSoundCardTitle = u"Alarm Clock";
+
+template <typename T>
+T* as(QWidget* w) {
+    auto* typed = qobject_cast<T*>(w);
+    Q_ASSERT(typed);
+    return typed;
+}
+
+} // namespace
+
+Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) {
     setObjectName(QStringLiteral("Form1024"));
     setWindowRole(objectName());
+    // Fixed size, no minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("24Hour Timer Welcome"));
+    setFont(windowsFont(kFormFont.family.toString(), kFormFont.points, kFormFont.bold, kFormFont.italic));
+    setControlColours(this, bgr::white, bgr::black);
+    // Form_MouseMove wants moves without a button held.
+    setMouseTracking(true);
+    const double dpi = logicalDpiOf(this);
+    setFixedSize(twipsToPixels(kClientWidth, dpi), twipsToPixels(kClientHeight, dpi));
+
+    // Labels are painted on the window's surface, under every windowed control.
+    label20_ = as<QLabel>(buildControl(this, kLabel20));
+    for (std::size_t i = 0; i < kManualGrid.size(); ++i) {
+        const ManualGridLabel& row = kManualGrid[i];
+        const ControlSpec spec{row.name,
+                               K::Label,
+                               {gridLeft(row.opens), gridTop(row.opens), kGridLabelSize, kGridLabelSize},
+                               row.caption,
+                               kGridFont,
+                               bgr::white,
+                               kGridHidden,
+                               row.centred};
+        grid_[i] = as<QLabel>(buildControl(this, spec));
+        grid_[i]->setWordWrap(false);
+        grid_[i]->setToolTip(row.toolTip.toString());
+        connect(new ClickWatcher(grid_[i]), &ClickWatcher::clicked, this,
+                [this, &row] { ManualGrid_Click(row); });
+    }
+
+    std::array<QWidget*, ControlCount> c{};
+    for (std::size_t i = 0; i < kControls.size(); ++i)
+        c[i] = buildControl(this, kControls[i]);
+    text2_ = as<QTextEdit>(c[Text2]);
+    text1_ = as<QLineEdit>(c[Text1]);
+    restxt_ = as<QLineEdit>(c[Restxt]);
+    soundcardtxt_ = as<QLineEdit>(c[Soundcardtxt]);
+    batteryPower_ = as<QTextEdit>(c[BatteryPower]);
+    command1_ = as<QPushButton>(c[Command1]);
+    command5_ = as<QPushButton>(c[Command5]);
+    command6_ = as<QPushButton>(c[Command6]);
+    countupdn_ = as<QRadioButton>(c[Countupdn]);
+    text3_ = as<QTextEdit>(c[Text3]);
+    batteryPower2_ = as<QTextEdit>(c[BatteryPower2]);
+    squares_ = {as<QLineEdit>(c[Text5]), as<QLineEdit>(c[Text6]), as<QLineEdit>(c[Text7])};
+    text8_ = as<QLineEdit>(c[Text8]);
+    text4_ = as<QLineEdit>(c[Text4]);
+    // The covers only block clicks; nobody types into them.
+    text8_->setFocusPolicy(Qt::NoFocus);
+    text4_->setFocusPolicy(Qt::NoFocus);
+
+    connect(command1_, &QPushButton::clicked, this, &Form1024::Command1_Click);
+    connect(command5_, &QPushButton::clicked, this, &Form1024::Command5_Click);
+    connect(command6_, &QPushButton::clicked, this, &Form1024::Command6_Click);
+    connect(as<QPushButton>(c[Command4]), &QPushButton::clicked, this, &Form1024::Command4_Click);
+    connect(as<QPushButton>(c[Command2]), &QPushButton::clicked, this, &Form1024::Command2_Click);
+    connect(new ClickWatcher(squares_[0]), &ClickWatcher::clicked, this, &Form1024::Text5_Click);
+    connect(new ClickWatcher(squares_[1]), &ClickWatcher::clicked, this, &Form1024::Text6_Click);
+    connect(new ClickWatcher(squares_[2]), &ClickWatcher::clicked, this, &Form1024::Text7_Click);
+
+    // The option has no partner, so only a double-click clears it; the mouse is ours alone, or the
+    // button's own click after a double-click would select it again.
+    countupdn_->setAutoExclusive(false);
+    auto* countWatcher = new ClickWatcher(countupdn_, ClickWatcher::Mode::Replace);
+    connect(countWatcher, &ClickWatcher::clicked, this, &Form1024::Countupdn_Click);
+    connect(countWatcher, &ClickWatcher::doubleClicked, this, &Form1024::Countupdn_DblClick);
+    connect(countupdn_, &QRadioButton::clicked, this, &Form1024::Countupdn_Click); // the space bar
+
+    auto* cornerWatcher = new ClickWatcher(label20_);
+    connect(cornerWatcher, &ClickWatcher::clicked, this, &Form1024::Label20_Click);
+    connect(cornerWatcher, &ClickWatcher::doubleClicked, this, &Form1024::Label20_DblClick);
+
+    connect(&timer1_, &WindowTimer::timeout, this, &Form1024::Timer1_Timer);
+
+    Form_Load();
 }
 
 CountMode Form1024::countMode() const {
-    return CountMode::Down;
+    return countupdn_->isChecked() ? CountMode::Up : CountMode::Down;
+}
+
+void Form1024::Form_Load() {
+    Platform& platform = windows_.platform();
+    if (!platform.instance.claim()) {
+        platform.messages.show(kNoSecondCopy.toString(), kNoSecondCopyTitle.toString(), MessageIcon::Error);
+        platform.exit.exitNow();
+        return;
+    }
+
+    text1_->setText(QStringLiteral("Screen Resolution"));
+    text2_->setPlainText(QStringLiteral("Welcome to Quorvane Program"));
+
+    PowerLook();
+
+    if (platform.audio.count() <= 0) {
+        soundcardtxt_->setText(QStringLiteral("Sound Card NOT Found"));
+        platform.messages.show(kNoSoundCard.toString(), kNoSoundCardTitle.toString(),
+                               MessageIcon::Information);
+    } else {
+        soundcardtxt_->setText(QStringLiteral("Sound Card Found"));
+    }
+
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    restxt_->setText(QStringLiteral("%1 x %2").arg(screenRect.width()).arg(screenRect.height()));
+
+    const QRect area = screen ? screen->availableGeometry() : screenRect;
+    home_ = QRect(QPoint(), size());
+    home_.moveCenter(area.center());
+    setGeometry(home_);
+    keepOffTaskbar(this);
+    show();
+    timer1_.setEnabled(true);
+}
+
+void Form1024::PowerLook() {
+    const std::optional<quorvane::PowerLook> look = powerLookFor(windows_.platform().power.read());
+    if (!look)
+        return;
+    batteryPower_->setPlainText(look->batteryPower.toString());
+    batteryPower2_->setPlainText(look->batteryPower2.toString());
+    text3_->setVisible(look->hintVisible);
+    for (QLineEdit* square : squares_) {
+        setControlColours(square, bgr::black, look->squaresRed ? bgr::red : bgr::black);
+        if (look->squaresRed)
+            square->setEnabled(true);
+    }
+    TwipsRect cover = kControls[Text8].place;
+    cover.top = look->squareCoverTop;
+    placeControl(text8_, cover);
+    for (QPushButton* button : {command1_, command5_, command6_})
+        button->setEnabled(look->startButtonsEnabled);
+    if (look->enablesCountupdn)
+        countupdn_->setEnabled(true);
+    label20_->setEnabled(look->gridSwitchEnabled);
+    if (!look->startButtonsEnabled && isVisible())
+        repaint();
+}
+
+void Form1024::mouseMoveEvent(QMouseEvent* event) {
+    // Only the window's own background re-reads the power state, not its controls.
+    if (!childAt(event->position().toPoint()))
+        PowerLook();
+    QWidget::mouseMoveEvent(event);
+}
+
+void Form1024::Timer1_Timer() {
+    Platform& platform = windows_.platform();
+    if (platform.screenSaver.isRunning())
+        platform.beeper.beep();
+}
+
+void Form1024::Countupdn_Click() {
+    countupdn_->setChecked(true);
+}
+
+void Form1024::Countupdn_DblClick() {
+    countupdn_->setChecked(false);
+}
+
+void Form1024::Label20_Click() {
+    setGridRevealed(true);
+}
+
+void Form1024::Label20_DblClick() {
+    setGridRevealed(false);
+}
+
+void Form1024::setGridRevealed(bool revealed) {
+    TwipsRect cover = kControls[Text4].place;
+    cover.left = revealed ? kGridCoverRevealedLeft : kGridCoverHiddenLeft;
+    cover.top = revealed ? kGridCoverRevealedTop : kGridCoverHiddenTop;
+    placeControl(text4_, cover);
+    for (QLabel* label : grid_)
+        setControlColours(label, kKeepColour, revealed ? kGridShown : kGridHidden);
+}
+
+void Form1024::Command4_Click() {
+    windows_.about().showAbout();
+}
+
+void Form1024::Command2_Click() {}
+
+void Form1024::Command1_Click() {
+    startChoice(DigitCount::Six);
+}
+void Form1024::Command5_Click() {
+    startChoice(DigitCount::Four);
+}
+void Form1024::Command6_Click() {
+    startChoice(DigitCount::Two);
+}
+void Form1024::Text7_Click() {
+    startChoice(DigitCount::Six);
+}
+void Form1024::Text6_Click() {
+    startChoice(DigitCount::Four);
+}
+void Form1024::Text5_Click() {
+    startChoice(DigitCount::Two);
+}
+
+void Form1024::startChoice(DigitCount digits) {
+    // The busy pointer stays for the rest of the run.
+    setCursor(Qt::BusyCursor);
+    // Read afresh: whatever the resolution text holds now is the width.
+    const std::optional<WidthClass> width = widthClassFor(readLeadingNumber(restxt_->text()));
+    if (width)
+        windows_.display({digits, *width}).showDisplay();
+}
+
+void Form1024::ManualGrid_Click(const ManualGridLabel& label) {
+    if (label.busyPointer)
+        setCursor(Qt::BusyCursor);
+    windows_.display(label.opens).showDisplay();
+}
+
+void Form1024::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Window managers move any window; put this one back where it belongs.
+    if (event->spontaneous() && isVisible() && !home_.isNull() && geometry().topLeft() != home_.topLeft())
+        setGeometry(home_);
+}
+
+bool Form1024::otherWindowOpen() const {
+    QStringList names{QStringLiteral("frmAbout"), QStringLiteral("Voltsfrm"), QStringLiteral("Wattsfrm")};
+    for (DisplayVariant v : kAllVariants)
+        names << displayWindowName(v) << timerPanelName(v);
+    for (const QString& name : names) {
+        const QWidget* w = windows_.existing(name);
+        if (w && w->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void Form1024::closeEvent(QCloseEvent* event) {
+    // With nothing else of ours on the screen there would be no way back: end the program.
+    if (!otherWindowOpen())
+        windows_.platform().exit.exitNow();
+    event->accept();
 }
 
 } // namespace quorvane

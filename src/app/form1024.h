@@ -1,13 +1,29 @@
 #pragma once
-// The launcher window: start-up checks, power look, count direction, start choices.
+// The launcher, the first and at start-up the only window. It refuses a second running copy,
+// shows the power, sound-device and screen state, holds the count direction that panels and
+// display windows read live, opens the display window that fits the digit count and the screen
+// width (or any of them through its hidden grid), opens the about window, and beeps while a
+// screen saver runs. Created through Windows::launcher(); main() does nothing else.
 
 #include "app/countmode.h"
+#include "display/variant.h"
+#include "platform/windowtimer.h"
 
+#include <QRect>
 #include <QWidget>
+#include <array>
+#include <cstddef>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
 
 namespace quorvane {
 
 class Windows;
+struct ManualGridLabel;
 
 class Form1024 final : public QWidget {
     Q_OBJECT
@@ -18,8 +34,52 @@ public:
 
     CountMode countMode() const;
 
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void Form_Load();
+    void PowerLook();
+    void Timer1_Timer();
+    void Command1_Click();
+    void Command2_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Text5_Click();
+    void Text6_Click();
+    void Text7_Click();
+    void Countupdn_Click();
+    void Countupdn_DblClick();
+    void Label20_Click();
+    void Label20_DblClick();
+    void ManualGrid_Click(const ManualGridLabel& label);
+
+    void startChoice(DigitCount digits);
+    void setGridRevealed(bool revealed);
+    bool otherWindowOpen() const;
+
     Windows& windows_;
+    QTextEdit* text2_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* restxt_ = nullptr;
+    QLineEdit* soundcardtxt_ = nullptr;
+    QTextEdit* batteryPower_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command5_ = nullptr;
+    QPushButton* command6_ = nullptr;
+    QRadioButton* countupdn_ = nullptr;
+    QTextEdit* text3_ = nullptr;
+    QTextEdit* batteryPower2_ = nullptr;
+    std::array<QLineEdit*, 3> squares_{}; // `Text5`, `Text6`, `Text7`
+    QLineEdit* text8_ = nullptr;          // covers the squares
+    QLineEdit* text4_ = nullptr;          // covers the grid
+    QLabel* label20_ = nullptr;
+    std::array<QLabel*, 18> grid_{};
+    WindowTimer timer1_;
+    QRect home_; // where the window stays
 };
 
 } // namespace quorvane

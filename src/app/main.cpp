@@ -7,10 +7,17 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // Window places and roles need X11; under Wayland use XWayland unless the user chose otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     quorvane::installFontSubstitutions();
     quorvane::Windows windows(quorvane::linuxPlatform());
-    windows.launcher().show();
+    // The launcher's load runs the start-up checks and shows it, unless this is a second copy.
+    if (!windows.launcher().isVisible())
+        return 0;
     return QApplication::exec();
 }

@@ -1,13 +1,19 @@
 #pragma once
-// The two Ohm's-law calculator windows, `Voltsfrm` and `Wattsfrm`: one class, two rows.
+// The two Ohm's-law calculators, `Voltsfrm` and `Wattsfrm`: one class, a row of data each. No
+// control of the program opens them; the arithmetic lives in calc/ohmslaw.h.
+
+#include "calc/ohmslaw.h"
 
 #include <QWidget>
+#include <array>
+
+class QLineEdit;
+class QTextEdit;
 
 namespace quorvane {
 
 class Windows;
-
-enum class OhmsLawKind { Volts, Watts };
+struct OhmsLawRow;
 
 class OhmsLawWindow final : public QWidget {
     Q_OBJECT
@@ -17,8 +23,15 @@ public:
     OhmsLawWindow(OhmsLawKind kind, Windows& windows);
 
 private:
-    OhmsLawKind kind_;
+    void Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+
+    const OhmsLawRow& row_;
     Windows& windows_;
+    QLineEdit* prompt_ = nullptr;        // `Text3(0)`
+    std::array<QLineEdit*, 3> inputs_{}; // the first box, `Current`, `Resis`
+    QTextEdit* answer_ = nullptr;
 };
 
 } // namespace quorvane

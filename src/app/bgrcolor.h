@@ -1,0 +1,27 @@
+#pragma once
+// Colours of our tables are written 0x00BBGGRR: 0x0000FF is red.
+
+#include <QColor>
+#include <cstdint>
+
+namespace quorvane {
+
+constexpr QRgb bgrToRgb(std::uint32_t bgr) {
+    return qRgb(static_cast<int>(bgr & 0xFFu), static_cast<int>((bgr >> 8) & 0xFFu),
+                static_cast<int>((bgr >> 16) & 0xFFu));
+}
+
+inline QColor bgrColor(std::uint32_t bgr) {
+    return QColor(bgrToRgb(bgr));
+}
+
+} // namespace quorvane
+
+namespace quorvane::bgr {
+inline constexpr std::uint32_t black = 0x000000;
+inline constexpr std::uint32_t white = 0xFFFFFF;
+inline constexpr std::uint32_t red = 0x0000FF;
+inline constexpr std::uint32_t blue = 0xFF0000;
+inline constexpr std::uint32_t grey = 0x808080;
+inline constexpr std::uint32_t green = 0x008000;
+} // namespace quorvane::bgr
