@@ -1,26 +1,668 @@
 #include "display/displaywindow.h"
 
+#include "app/form1024.h"
+#include "app/windows.h"
+#include "display/datetext.h"
+#include "platform/fonts.h"
+#include "platform/twips.h"
+#include "platform/windowhints.h"
+#include "timer/timerpanel.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QFrame>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+
 using namespace std::chrono_literals;
+using namespace quorvane::displaycolours;
 
 namespace quorvane {
 
+namespace {
+
+// Indices into the painted items, in painting order: the cover ovals lie under the digits.
+constexpr std::size_t kCoverShape = 0;
+constexpr std::size_t kCoverStart = 1;
+constexpr std::size_t kFirstSegment = 2;
+constexpr std::size_t kFirstDot = kFirstSegment + kSegmentGroups * kSegmentElements;
+constexpr std::size_t kHours = kFirstDot + 4;
+constexpr std::size_t kMinutes = kHours + 1;
+constexpr std::size_t kSeconds = kMinutes + 1;
+constexpr std::size_t kFarLabel7 = kSeconds + 1;
+constexpr std::size_t kLabel6 = kFarLabel7 + 1;
+constexpr std::size_t kLabel1 = kLabel6 + 1;
+constexpr std::size_t kLabel2 = kLabel1 + 1;
+constexpr std::size_t kLabel3 = kLabel2 + 1;
+constexpr std::size_t kLabel5 = kLabel3 + 1;
+constexpr std::size_t kPaintedCount = kLabel5 + 1;
+static_assert(kPaintedCount == 57, "matches DisplayWindow::painted_");
+
+constexpr std::size_t segment(int group, int element) {
+    return kFirstSegment + static_cast<std::size_t>(group * kSegmentElements + element);
+}
+constexpr std::size_t dot(int index) {
+    return kFirstDot + static_cast<std::size_t>(index);
+}
+
+constexpr std::size_t childIndex(ChildControl c) {
+    return static_cast<std::size_t>(c);
+}
+
+QColor toQColor(BgrColour c) {
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
+
+void setColour(QWidget* w, QPalette::ColorRole role, BgrColour colour) {
+    QPalette p = w->palette();
+    p.setColor(role, toQColor(colour));
+    w->setPalette(p);
+}
+
+// A black, borderless frame: the covers hide what lies under them by being opaque.
+QFrame* blackFrame(QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setFrameShape(QFrame::NoFrame);
+    f->setAutoFillBackground(true);
+    setColour(f, QPalette::Window, kBlack);
+    return f;
+}
+
+QLineEdit* textBox(QWidget* parent, BgrColour text, BgrColour background) {
+    auto* t = new QLineEdit(parent);
+    t->setFrame(false);
+    setColour(t, QPalette::Text, text);
+    setColour(t, QPalette::Base, background);
+    return t;
+}
+
+QPushButton* button(QWidget* parent, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setAutoFillBackground(true);
+    setColour(b, QPalette::Button, kUnselectedButton);
+    b->setFont(windowsFont(QStringLiteral("MS Sans Serif"), 8.25));
+    return b;
+}
+
+// The arrow-and-hourglass pointer while a handler runs.
+class BusyPointer final {
+public:
+    explicit BusyPointer(QWidget* w) : w_(w) { w_->setCursor(Qt::BusyCursor); }
+    ~BusyPointer() { w_->unsetCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    QWidget* w_;
+};
+
+const QString kSansSerif = QStringLiteral("MS Sans Serif");
+const QString kTimes = QStringLiteral("Times New Roman");
+
+} // namespace
+
 DisplayWindow::DisplayWindow(DisplayVariant variant, Windows& windows)
-    : variant_(variant), windows_(windows), flash1_(200ms, this), flash2_(200ms, this) {
+    : variant_(variant), windows_(windows), row_(displayRow(variant)), geometry_(geometryFor(variant)),
+      timer1_(1000ms, this), timer2_(100ms, this), flash1_(200ms, this), flash2_(200ms, this) {
     setObjectName(displayWindowName(variant));
     setWindowRole(objectName());
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAutoFillBackground(true);
+    setColour(this, QPalette::Window, kBlack);
+    resize(twipsToPixels(geometry_.designSize.width), twipsToPixels(geometry_.designSize.height));
+
+    buildPainted();
+    buildChildren();
+    stackChildren();
+    placeAll();
+
+    connect(&timer1_, &WindowTimer::timeout, this, &DisplayWindow::Timer1_Timer);
+    connect(&timer2_, &WindowTimer::timeout, this, &DisplayWindow::Timer2_Timer);
+    connect(&flash1_, &WindowTimer::timeout, this, &DisplayWindow::Flash1_Timer);
+    connect(&flash2_, &WindowTimer::timeout, this, &DisplayWindow::Flash2_Timer);
+
+    // Form_Load: the Bright colours, the Bright button selected; `Picture1` keeps its design
+    // state (shown) until a level or the reset touches it.
+    paintLevel(BrightnessLevel::Bright, false);
+    timer1_.setEnabled(true);
+    timer2_.setEnabled(true);
 }
 
+void DisplayWindow::buildPainted() {
+    const auto text = [this](std::size_t i, const TwipsRect& r, const QString& t, const QFont& f, BgrColour c,
+                             bool visible, int alignment) {
+        painted_[i] = {Painted::Shape::Text, r, {}, c, visible, t, f, alignment, 0};
+    };
+    const int centred = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const int left = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+    painted_[kCoverShape] = {
+        Painted::Shape::Ring, geometry_.alarmCoverShape, {}, kCoverRed, true, {}, {}, 0, 6};
+    painted_[kCoverStart] = {
+        Painted::Shape::Oval, geometry_.alarmCoverStart, {}, kCoverRed, true, {}, {}, 0, 5};
+    for (int g = 0; g < kSegmentGroups; ++g)
+        for (int e = 0; e < kSegmentElements; ++e)
+            painted_[segment(g, e)] = {
+                Painted::Shape::Bar,
+                geometry_.segments[static_cast<std::size_t>(g)][static_cast<std::size_t>(e)],
+                {},
+                kFullRed,
+                elementLit(picture_[static_cast<std::size_t>(g)], e),
+                {},
+                {},
+                0,
+                0};
+    for (int i = 0; i < 4; ++i)
+        painted_[dot(i)] = {Painted::Shape::Dot,
+                            geometry_.colonDots[static_cast<std::size_t>(i)],
+                            {},
+                            kFullRed,
+                            true,
+                            {},
+                            {},
+                            0,
+                            0};
+
+    const auto unitName = [&](std::size_t i, const std::optional<LabelPlace>& place, const QString& t) {
+        text(i, place ? place->rect : TwipsRect{}, t, windowsFont(kTimes, place ? place->pointSize : 12),
+             kUnitNameRed, place.has_value(), centred);
+    };
+    unitName(kHours, geometry_.hours, QStringLiteral("Hours"));
+    unitName(kMinutes, geometry_.minutes, QStringLiteral("Minutes"));
+    unitName(kSeconds, geometry_.seconds, QStringLiteral("Seconds"));
+    unitName(kFarLabel7, geometry_.farLabel7, QStringLiteral("Seconds"));
+    text(kLabel6, geometry_.label6.rect, {}, windowsFont(kTimes, geometry_.label6.pointSize), kLabel6Red,
+         geometry_.label6VisibleAtLoad, centred);
+    text(kLabel1, geometry_.label1, {}, windowsFont(kSansSerif, 8.25), kFullRed, !geometry_.label1Hidden,
+         left);
+    text(kLabel2, geometry_.label2, QString::fromLatin1(row_.label2Caption), windowsFont(kSansSerif, 8.25),
+         levelColours(BrightnessLevel::Bright).cyan, true, centred);
+    // Black on black: part of the window, never meant to be read.
+    text(kLabel3, geometry_.label3, QStringLiteral("Wav file is SET"), windowsFont(kSansSerif, 8.25), kBlack,
+         true, left);
+    text(kLabel5, geometry_.label5, QStringLiteral("System Time"), windowsFont(kSansSerif, 8.25), kBlack,
+         true, left);
+}
+
+void DisplayWindow::buildChildren() {
+    auto& c = children_;
+
+    frame1_ = blackFrame(this);
+    frame1_->hide();
+    c[childIndex(ChildControl::Frame1)] = frame1_;
+    if (geometry_.frame2)
+        c[childIndex(ChildControl::Frame2)] = blackFrame(this);
+    if (geometry_.picture1) {
+        picture1_ = blackFrame(this);
+        if (geometry_.picture1Bordered) {
+            picture1_->setFrameShape(QFrame::Box);
+            picture1_->setLineWidth(1);
+        }
+        picture1_->installEventFilter(this);
+        c[childIndex(ChildControl::Picture1)] = picture1_;
+    }
+    if (geometry_.text1) {
+        QLineEdit* text1 = textBox(this, kBlack, kBlack);
+        text1->setToolTip(QStringLiteral("Click here to end program"));
+        c[childIndex(ChildControl::Text1)] = text1;
+    }
+    if (geometry_.giantCoverFrame) {
+        giantCoverFrame_ = blackFrame(this);
+        giantCoverFrame_->hide();
+        c[childIndex(ChildControl::GiantCoverFrame)] = giantCoverFrame_;
+    }
+
+    nowtime_ = textBox(this, levelColours(BrightnessLevel::Bright).cyan, kBlack);
+    nowtime_->setReadOnly(true);
+    nowtime_->setAlignment(Qt::AlignCenter);
+    c[childIndex(ChildControl::Nowtime)] = nowtime_;
+
+    auto* minimize = button(this, QStringLiteral("Minimize"));
+    connect(minimize, &QPushButton::clicked, this, &DisplayWindow::Minimize_Click);
+    c[childIndex(ChildControl::Minimize)] = minimize;
+
+    const std::array<std::pair<ChildControl, BrightnessLevel>, 3> levels{{
+        {ChildControl::Bright, BrightnessLevel::Bright},
+        {ChildControl::Medium, BrightnessLevel::Medium},
+        {ChildControl::Dim, BrightnessLevel::Dim},
+    }};
+    const std::array<const char*, 3> levelNames{row_.brightName, row_.mediumName, row_.dimName};
+    const std::array<QString, 3> levelCaptions{QStringLiteral("Bright"), QStringLiteral("Medium"),
+                                               QStringLiteral("Dim")};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        auto* b = button(this, levelCaptions[i]);
+        b->setObjectName(QString::fromLatin1(levelNames[i]));
+        const BrightnessLevel level = levels[i].second;
+        connect(b, &QPushButton::clicked, this, [this, level] { paintLevel(level, true); });
+        levelButtons_[i] = b;
+        c[childIndex(levels[i].first)] = b;
+    }
+
+    auto* stopAlarm = button(this, QString::fromLatin1(row_.stopAlarmCaption));
+    stopAlarm->setFont(windowsFont(kSansSerif, row_.stopAlarmPointSize, true));
+    stopAlarm->setToolTip(QStringLiteral("Shuts the Alarm Off"));
+    connect(stopAlarm, &QPushButton::clicked, this, &DisplayWindow::StopAlarm_Click);
+    c[childIndex(ChildControl::StopAlarm)] = stopAlarm;
+
+    setalarm_ = button(this, QStringLiteral("Restart Alarm"));
+    setalarm_->setToolTip(QStringLiteral("Restart The Alarm"));
+    connect(setalarm_, &QPushButton::clicked, this, &DisplayWindow::Setalarm_Click);
+    c[childIndex(ChildControl::Setalarm)] = setalarm_;
+
+    silence1_ = new QCheckBox(QString::fromLatin1(row_.silence1Caption), this);
+    silence1_->setChecked(true);
+    silence1_->setFont(windowsFont(kSansSerif, 8.25));
+    c[childIndex(ChildControl::Silence1)] = silence1_;
+
+    alarmCover_ = textBox(this, kCoverRed, kBlack);
+    alarmCover_->setText(QStringLiteral("Veskalun"));
+    alarmCover_->setAlignment(Qt::AlignCenter);
+    alarmCover_->setFont(windowsFont(kTimes, row_.alarmCoverPointSize));
+    c[childIndex(ChildControl::AlarmCover)] = alarmCover_;
+
+    alarmCoverStartText_ = new QTextEdit(this);
+    alarmCoverStartText_->setFrameShape(QFrame::NoFrame);
+    alarmCoverStartText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    alarmCoverStartText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    alarmCoverStartText_->setAcceptRichText(false);
+    alarmCoverStartText_->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
+    alarmCoverStartText_->setFont(windowsFont(kTimes, row_.alarmCoverStartTextPointSize, true));
+    setColour(alarmCoverStartText_, QPalette::Text, kBlack);
+    setColour(alarmCoverStartText_, QPalette::Base, kCoverRed);
+    alarmCoverStartText_->viewport()->installEventFilter(this);
+    c[childIndex(ChildControl::AlarmCoverStartText)] = alarmCoverStartText_;
+
+    auto* coverBtn = button(this, QString::fromLatin1(row_.alarmCoverBtnCaption));
+    connect(coverBtn, &QPushButton::clicked, this, &DisplayWindow::Alarmcoverbtn_Click);
+    c[childIndex(ChildControl::AlarmCoverBtn)] = coverBtn;
+
+    // clang-format off
+    constexpr std::array<std::pair<ChildControl, const char*>, 13> kNames{{
+        {ChildControl::Frame1, "Frame1"}, {ChildControl::Frame2, "Frame2"}, {ChildControl::Picture1, "Picture1"},
+        {ChildControl::Text1, "Text1"}, {ChildControl::GiantCoverFrame, "Giantcoverframe"},
+        {ChildControl::Nowtime, "nowtime"}, {ChildControl::Minimize, "Minimize"},
+        {ChildControl::StopAlarm, "StopAlarm"}, {ChildControl::Setalarm, "Setalarm"},
+        {ChildControl::Silence1, "Silence1"}, {ChildControl::AlarmCover, "Alarmcover"},
+        {ChildControl::AlarmCoverStartText, "Alarmcoverstarttext"}, {ChildControl::AlarmCoverBtn, "Alarmcoverbtn"},
+    }};
+    // clang-format on
+    for (const auto& [control, name] : kNames)
+        if (QWidget* w = c[childIndex(control)])
+            w->setObjectName(QString::fromLatin1(name));
+}
+
+void DisplayWindow::stackChildren() {
+    // Raising bottom first leaves the first of the list on top.
+    for (auto it = row_.stacking.rbegin(); it != row_.stacking.rend(); ++it)
+        if (QWidget* w = children_[childIndex(*it)])
+            w->raise();
+}
+
+void DisplayWindow::placeAll() {
+    const double dpi = logicalDpiOf(this);
+    if (dpi == placedDpi_)
+        return;
+    placedDpi_ = dpi;
+    const auto px = [dpi](const TwipsRect& r) {
+        return twipsRect(r.left, r.top, r.width, r.height, dpi);
+    };
+    for (Painted& p : painted_)
+        p.px = px(p.twips);
+
+    const std::array<std::pair<ChildControl, const TwipsRect*>, 16> places{{
+        {ChildControl::Frame1, &geometry_.frame1},
+        {ChildControl::Frame2, geometry_.frame2 ? &*geometry_.frame2 : nullptr},
+        {ChildControl::Picture1, geometry_.picture1 ? &*geometry_.picture1 : nullptr},
+        {ChildControl::Text1, geometry_.text1 ? &*geometry_.text1 : nullptr},
+        {ChildControl::GiantCoverFrame, geometry_.giantCoverFrame ? &*geometry_.giantCoverFrame : nullptr},
+        {ChildControl::Nowtime, &geometry_.nowtime},
+        {ChildControl::Minimize, &geometry_.minimize},
+        {ChildControl::Bright, &geometry_.bright},
+        {ChildControl::Medium, &geometry_.medium},
+        {ChildControl::Dim, &geometry_.dim},
+        {ChildControl::StopAlarm, &geometry_.stopAlarm},
+        {ChildControl::Setalarm, &geometry_.setAlarm},
+        {ChildControl::Silence1, &geometry_.silence1},
+        {ChildControl::AlarmCover, &geometry_.alarmCover},
+        {ChildControl::AlarmCoverStartText, &geometry_.alarmCoverStartText},
+        {ChildControl::AlarmCoverBtn, &geometry_.alarmCoverBtn},
+    }};
+    for (const auto& [control, rect] : places)
+        if (QWidget* w = children_[childIndex(control)]; w && rect)
+            w->setGeometry(px(*rect));
+    update();
+}
+
+// ---- painted state -------------------------------------------------------------------------
+
+void DisplayWindow::setPaintedColour(std::size_t index, BgrColour colour) {
+    Painted& p = painted_[index];
+    if (p.colour == colour)
+        return;
+    p.colour = colour;
+    if (p.visible)
+        update(p.px);
+}
+
+void DisplayWindow::setPaintedVisible(std::size_t index, bool visible) {
+    Painted& p = painted_[index];
+    if (p.visible == visible)
+        return;
+    p.visible = visible;
+    update(p.px);
+}
+
+void DisplayWindow::setPaintedText(std::size_t index, const QString& text) {
+    Painted& p = painted_[index];
+    if (p.text == text)
+        return;
+    p.text = text;
+    if (p.visible)
+        update(p.px);
+}
+
+void DisplayWindow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRegion& region = event->region();
+    for (const Painted& p : painted_) {
+        if (!p.visible || !region.intersects(p.px))
+            continue;
+        const QColor colour = toQColor(p.colour);
+        switch (p.shape) {
+        case Painted::Shape::Bar:
+            // Exact pixels, no smoothing: neighbouring bars overlap without a seam.
+            painter.fillRect(p.px, colour);
+            break;
+        case Painted::Shape::Dot: {
+            const qreal d = std::min(p.px.width(), p.px.height());
+            const QRectF circle(p.px.x() + (p.px.width() - d) / 2, p.px.y() + (p.px.height() - d) / 2, d, d);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawEllipse(circle);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            break;
+        }
+        case Painted::Shape::Oval:
+        case Painted::Shape::Ring: {
+            // The outline lies inside the rectangle, as wide as its pen.
+            const qreal half = p.penWidth / 2.0;
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(colour, p.penWidth));
+            painter.setBrush(p.shape == Painted::Shape::Oval ? QBrush(colour) : QBrush(Qt::NoBrush));
+            painter.drawEllipse(QRectF(p.px).adjusted(half, half, -half, -half));
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            break;
+        }
+        case Painted::Shape::Text:
+            painter.setFont(p.font);
+            painter.setPen(colour);
+            painter.drawText(p.px, p.alignment, p.text);
+            break;
+        }
+    }
+}
+
+// ---- what the panel uses -------------------------------------------------------------------
+
 QString DisplayWindow::label1Caption() const {
-    return QStringLiteral("00:00:00");
+    return painted_[kLabel1].text;
 }
-void DisplayWindow::setLabel6Caption(const QString&) {}
-void DisplayWindow::setLabel6Visible(bool) {}
+
+void DisplayWindow::setLabel6Caption(const QString& caption) {
+    setPaintedText(kLabel6, caption);
+}
+
+void DisplayWindow::setLabel6Visible(bool visible) {
+    setPaintedVisible(kLabel6, visible);
+}
+
+void DisplayWindow::stopBlinking() {
+    applyBlink(BlinkEvent::Reset);
+}
+
+void DisplayWindow::coverScreen() {
+    if (const QScreen* s = screen())
+        setGeometry(s->geometry());
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
 void DisplayWindow::showDisplay() {
-    showMaximized();
+    // Set the screen's geometry first: without a window manager a maximised state alone leaves
+    // the window at its design size.
+    coverScreen();
+    placeAll();
+    keepOffTaskbar(this);
+    show();
+    raise();
+    activateWindow();
 }
+
 void DisplayWindow::maximize() {
-    setWindowState(windowState() | Qt::WindowMaximized);
+    coverScreen();
+}
+
+// ---- refresh, date, blink ------------------------------------------------------------------
+
+void DisplayWindow::Timer2_Timer() {
+    setPaintedText(kLabel1, windows_.panel(variant_).timeText());
+    const SegmentRefresh r = refreshSegments(picture_, painted_[kLabel1].text);
+    picture_ = r.picture;
+    // A dark segment is hidden, not painted black: its colour belongs to the level and the blink,
+    // which go on changing it independently of the digit shown.
+    for (int g = 0; g < kSegmentGroups; ++g)
+        for (int e = 0; e < kSegmentElements; ++e)
+            setPaintedVisible(segment(g, e), elementLit(picture_[static_cast<std::size_t>(g)], e));
+    if (frame1_->isHidden() == r.frame1Visible)
+        frame1_->setVisible(r.frame1Visible);
+}
+
+void DisplayWindow::Timer1_Timer() {
+    const QLocale locale;
+    nowtime_->setText(dateText(QDate::currentDate(), dateSeparator(locale.dateFormat(QLocale::ShortFormat))));
+}
+
+void DisplayWindow::Flash1_Timer() {
+    applyBlink(BlinkEvent::Flash1Tick);
+}
+
+void DisplayWindow::Flash2_Timer() {
+    applyBlink(BlinkEvent::Flash2Tick);
+}
+
+void DisplayWindow::applyBlink(BlinkEvent event) {
+    const BlinkStep step = blinkOn(event, {flash1_.isEnabled(), flash2_.isEnabled()});
+    flash1_.setEnabled(step.after.flash1);
+    flash2_.setEnabled(step.after.flash2);
+    if (step.painted)
+        paintPhase(*step.painted);
+}
+
+void DisplayWindow::paintDigits(BgrColour colour) {
+    for (int g = 0; g < kSegmentGroups; ++g)
+        for (int e = 0; e < kSegmentElements; ++e)
+            setPaintedColour(segment(g, e), colour);
+    for (int i = 0; i < 4; ++i)
+        setPaintedColour(dot(i), colour);
+}
+
+void DisplayWindow::paintPhase(BlinkPhase phase) {
+    for (int g = 0; g < kSegmentGroups; ++g)
+        for (int e = 0; e < kSegmentElements; ++e)
+            setPaintedColour(segment(g, e),
+                             phase == BlinkPhase::Dark && darkInDarkPhase(g, e, row_.seg6DarkElements)
+                                 ? kBlack
+                                 : kFullRed);
+    for (int i = 0; i < 4; ++i)
+        setPaintedColour(dot(i), phase == BlinkPhase::Dark ? kBlack : kFullRed);
+}
+
+// ---- brightness ----------------------------------------------------------------------------
+
+void DisplayWindow::paintLevel(BrightnessLevel level, bool withPicture1) {
+    const LevelColours& c = levelColours(level);
+    paintDigits(c.red);
+    setPaintedColour(kLabel1, c.red);
+    if (withPicture1 && picture1_)
+        picture1_->setVisible(c.picture1Shown);
+    if (!(level == BrightnessLevel::Medium && row_.mediumKeepsButtons))
+        selectLevelButton(level);
+    setDateColour(c.cyan);
+}
+
+void DisplayWindow::selectLevelButton(BrightnessLevel level) {
+    for (std::size_t i = 0; i < levelButtons_.size(); ++i)
+        setColour(levelButtons_[i], QPalette::Button,
+                  i == levelIndex(level) ? kSelectedButton : kUnselectedButton);
+}
+
+void DisplayWindow::setDateColour(BgrColour colour) {
+    setPaintedColour(kLabel2, colour);
+    setColour(nowtime_, QPalette::Text, colour);
+}
+
+// ---- alarm reset and cover -----------------------------------------------------------------
+
+void DisplayWindow::StopAlarm_Click() {
+    const BusyPointer busy(this);
+    setFocus();
+    setalarm_->setEnabled(true);
+    silence1_->setEnabled(true);
+    stopBlinking();
+    if (row_.coverResetPointSize > 0)
+        resetAlarmCover();
+    if (row_.levelReset)
+        selectLevelButton(BrightnessLevel::Bright);
+    if (picture1_)
+        picture1_->hide();
+    setPaintedColour(kLabel1, kFullRed);
+}
+
+void DisplayWindow::resetAlarmCover() {
+    setColour(alarmCover_, QPalette::Text, kCoverRed);
+    setPaintedColour(kCoverShape, kCoverRed);
+    setPaintedColour(kCoverStart, kCoverRed);
+    setColour(alarmCoverStartText_, QPalette::Text, kBlack);
+    setColour(alarmCoverStartText_, QPalette::Base, kCoverRed);
+    alarmCoverStartText_->setFont(windowsFont(kTimes, row_.coverResetPointSize, true));
+    alarmCoverStartText_->setPlainText(QStringLiteral("Start"));
+}
+
+void DisplayWindow::Setalarm_Click() {
+    const BusyPointer busy(this);
+    setalarm_->setEnabled(false);
+    silence1_->setEnabled(false);
+}
+
+void DisplayWindow::setAlarmCoverVisible(bool visible) {
+    alarmCover_->setVisible(visible);
+    setPaintedVisible(kCoverShape, visible);
+    setPaintedVisible(kCoverStart, visible);
+    alarmCoverStartText_->setVisible(visible);
+}
+
+void DisplayWindow::Alarmcoverbtn_Click() {
+    if (row_.coverHandlers)
+        setAlarmCoverVisible(true);
+}
+
+void DisplayWindow::Alarmcoverstarttext_Click() {
+    if (row_.coverHandlers)
+        setAlarmCoverVisible(false);
+}
+
+// ---- window events -------------------------------------------------------------------------
+
+void DisplayWindow::Form_Activate() {
+    TimerPanel& panel = windows_.panel(variant_);
+    panel.showPanel();
+    if (giantCoverFrame_)
+        giantCoverFrame_->show();
+    const bool up = windows_.countMode() == CountMode::Up;
+    // A field the panel hides cannot take the focus; the focus then stays where it is.
+    if (auto* field = panel.findChild<QWidget*>(up ? QStringLiteral("Text4") : QStringLiteral("Text3"));
+        field && field->isVisibleTo(&panel))
+        field->setFocus(Qt::ActiveWindowFocusReason);
+    if (!up)
+        return;
+    for (const PanelControlName& c : kPanelControlNames)
+        if (row_.hiddenInUp & c.bit)
+            if (auto* w = panel.findChild<QWidget*>(QString::fromLatin1(c.objectName)))
+                w->hide();
+}
+
+void DisplayWindow::Form_Resize() {
+    switch (row_.resize) {
+    case ResizeAction::None:
+        break;
+    case ResizeAction::TimeLeftCaption: {
+        const bool normal =
+            !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        setWindowTitle(normal ? QStringLiteral("Time Left") : QString());
+        break;
+    }
+    case ResizeAction::EnableSetalarm:
+        setalarm_->setEnabled(true);
+        break;
+    }
+}
+
+void DisplayWindow::Minimize_Click() {
+    const BusyPointer busy(this);
+    windows_.launcher().hide();
+    showMinimized();
+}
+
+void DisplayWindow::Picture1_Click() {
+    close();
+    windows_.launcher().hide();
+}
+
+bool DisplayWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        Form_Activate();
+        break;
+    case QEvent::ScreenChangeInternal:
+        placeAll();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto* w = qobject_cast<QWidget*>(watched);
+        // A click is a release over the control that was pressed.
+        if (w && mouse->button() == Qt::LeftButton && w->rect().contains(mouse->position().toPoint())) {
+            if (watched == picture1_)
+                Picture1_Click();
+            else if (watched == alarmCoverStartText_->viewport())
+                Alarmcoverstarttext_Click();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DisplayWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void DisplayWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
 }
 
 } // namespace quorvane

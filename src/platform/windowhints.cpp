@@ -1,0 +1,67 @@
+#include "platform/windowhints.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace quorvane {
+
+void keepOffTaskbar(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window)
+        return;
+    Display* display = x11->display();
+    if (!display)
+        return;
+    const Window id = static_cast<Window>(window->winId());
+    const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    const std::array<Atom, 2> wanted{XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                                     XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+
+    if (window->isVisible()) {
+        // A mapped window's state belongs to the window manager: ask it.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = netWmState;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1; // add
+        event.xclient.data.l[1] = static_cast<long>(wanted[0]);
+        event.xclient.data.l[2] = static_cast<long>(wanted[1]);
+        event.xclient.data.l[3] = 1; // from a normal application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        // Before mapping the property is ours; Qt keeps atoms it does not know when it adds its own.
+        std::vector<Atom> atoms;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, id, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            if (type == XA_ATOM && format == 32) {
+                const auto* existing = reinterpret_cast<const Atom*>(data);
+                atoms.assign(existing, existing + count);
+            }
+            XFree(data);
+        }
+        for (const Atom a : wanted)
+            if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+                atoms.push_back(a);
+        XChangeProperty(display, id, netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    }
+    XFlush(display);
+}
+
+} // namespace quorvane
