@@ -28,6 +28,9 @@ AlarmPlayer::AlarmPlayer(QObject* parent) : QObject(parent), effect_(new QSoundE
     effect_->setLoopCount(QSoundEffect::Infinite);
     effect_->setVolume(static_cast<float>(gainForLevel(*volumeLevel(kVolumeSliderMax))));
     connect(effect_, &QSoundEffect::statusChanged, this, &AlarmPlayer::onStatusChanged);
+    // The panels only ever play alarm.wav: loading it now lets the alarm start on time.
+    if (const QString path = locate(QStringLiteral("alarm.wav")); !path.isEmpty())
+        effect_->setSource(QUrl::fromLocalFile(path));
 }
 
 AlarmPlayer::~AlarmPlayer() = default;
@@ -43,12 +46,22 @@ void AlarmPlayer::SetSoundFile(const QString& name) {
         playBuiltIn("was not found");
         return;
     }
-    effect_->setSource(QUrl::fromLocalFile(path));
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (effect_->source() == url && effect_->status() == QSoundEffect::Error) {
+        playBuiltIn("cannot be played");
+        return;
+    }
+    effect_->setSource(url);
     effect_->play();
 }
 
 void AlarmPlayer::SetMuted(bool muted) {
     effect_->setMuted(muted);
+    // A muted effect still plays out what it has buffered (about 140 ms); stopping drops it.
+    if (muted)
+        effect_->stop();
+    else if (!name_.isEmpty() && !effect_->isPlaying())
+        effect_->play();
 }
 
 void AlarmPlayer::SetVolume(int level) {
@@ -56,7 +69,7 @@ void AlarmPlayer::SetVolume(int level) {
 }
 
 void AlarmPlayer::onStatusChanged() {
-    if (effect_->status() == QSoundEffect::Error && !builtIn_)
+    if (effect_->status() == QSoundEffect::Error && !builtIn_ && !name_.isEmpty())
         playBuiltIn("cannot be played");
 }
 
