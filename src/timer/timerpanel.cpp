@@ -511,11 +511,7 @@ void TimerPanel::Command2_Click() {
 // Both blink timers off with the digits lit: switching off the dark phase's timer alone would
 // leave a pending lit phase that starts the blinking again.
 void TimerPanel::endBlinking() {
-    DisplayWindow& d = display();
-    if (d.flash2().isEnabled())
-        emit d.flash2().timeout(); // paint the pending lit phase now
-    d.flash1().setEnabled(false);
-    d.flash2().setEnabled(false);
+    display().stopBlinking();
 }
 
 void TimerPanel::stopCore() {
