@@ -173,7 +173,8 @@ private slots:
         const int reads = l.fake.powerReads;
         l.fake.powerState = later;
 
-        l.moveMouse(l.centreOf("Command4"));
+        // The option button hands its mouse moves on to the window: still not the background.
+        l.moveMouse(l.centreOf("Countupdn"));
         QCOMPARE(l.fake.powerReads, reads);
         l.moveMouse(l.background());
         QCOMPARE(l.fake.powerReads, reads + 1);

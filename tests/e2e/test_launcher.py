@@ -1,0 +1,81 @@
+"""The launcher of the real program on an X server with a window manager and a sound server."""
+
+import harness
+from harness import procs
+from harness.sound import Recorder, loudness, spans
+
+# The launcher's client area: 8400 x 6030 twips.
+LAUNCHER_SIZE = (560, 402)
+COMMAND1 = (2595, 3720, 3480, 330)
+
+
+def beep_onsets(recorder, after):
+    """Start times of the separate sounds recorded after `after` seconds."""
+    return [start for start, _ in spans(loudness(recorder.samples()), -40.0, 0.3) if start >= after]
+
+
+class Launcher(harness.SessionTestCase):
+    def test_appears_centred_and_stays_there(self):
+        self.start()
+        wid = self.session.find_window("Form1024", timeout=20)
+        self.assertEqual(self.session.window_title(wid), "24Hour Timer Welcome")
+        x, y, width, height = self.session.window_geometry(wid)
+        self.assertEqual((width, height), LAUNCHER_SIZE)
+        self.assertAlmostEqual(x + width / 2, 1024 / 2, delta=1)
+        self.assertAlmostEqual(y + height / 2, 768 / 2, delta=1)
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.session.window_state(wid))
+
+        self.session.run(["xdotool", "windowmove", str(wid), "10", "10"], check=False)
+        procs.wait_until(lambda: self.session.window_geometry(wid)[:2] == (x, y), 5,
+                         message="the launcher stayed where it was moved to")
+
+    def test_second_copy_only_says_so_and_ends(self):
+        first = self.start()
+        launcher = self.session.find_window("Form1024", timeout=20)
+        second = self.start()
+        box = self.session.find_window_by_title("Fallout[]", timeout=20)
+        self.assertTrue(second.running())
+        self.assertEqual(self.session.find_windows("Form1024", pid=second.pid), [])
+
+        self.session.activate(box)
+        self.session.key("Return")
+        self.assertEqual(second.wait(10), 0)
+        self.assertTrue(first.running())
+        self.assertTrue(self.session.is_viewable(launcher))
+
+    def test_beeps_each_second_while_the_screen_saver_runs(self):
+        self.start()
+        self.session.find_window("Form1024", timeout=20)
+        with Recorder(self.session) as recorder:
+            recorder.wait_ready()
+            on = recorder.position()
+            self.session.screen_saver(True)
+            procs.wait_until(lambda: len(beep_onsets(recorder, on)) >= 4, 15,
+                             message="fewer than four beeps while the screen saver ran")
+            self.session.screen_saver(False)
+            off = recorder.position()
+            onsets = beep_onsets(recorder, on)
+            gaps = [b - a for a, b in zip(onsets, onsets[1:])]
+            for gap in gaps:
+                self.assertAlmostEqual(gap, 1.0, delta=0.25, msg=f"beeps at {onsets}")
+
+            procs.wait_until(lambda: recorder.position() > off + 2.5, 10)
+            # A beep under way when the saver went off may still end; none may start later.
+            self.assertEqual([t for t in beep_onsets(recorder, off) if t > off + 0.3], [])
+
+
+class WideScreen(harness.SessionTestCase):
+    session_options = {"width": 1280, "height": 1024}
+
+    def test_six_digits_open_the_1280_window(self):
+        self.start()
+        wid = self.session.find_window("Form1024", timeout=20)
+        x, y, width, height = self.session.window_geometry(wid)
+        self.assertAlmostEqual(x + width / 2, 640, delta=1)
+        self.assertAlmostEqual(y + height / 2, 512, delta=1)
+        self.session.click_twips(wid, *COMMAND1)
+        self.session.find_window("SixDigit1280", timeout=20)
+
+
+if __name__ == "__main__":
+    harness.main()
