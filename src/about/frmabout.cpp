@@ -96,8 +96,7 @@ frmAbout::frmAbout(Windows& windows) : windows_(windows), timer1_(200ms, this) {
     for (const ControlSpec& spec : kLabels)
         buildControl(this, spec);
     auto* label1 = findChild<QLabel*>(QStringLiteral("Label1"));
-    label1->setWordWrap(false);
-    label1->adjustSize(); // sized to its text
+    label1->setWordWrap(false); // its place is already the size of its text
     label1->setToolTip(QStringLiteral("Thats ME!!!"));
     connect(new ClickWatcher(label1), &ClickWatcher::clicked, this, &frmAbout::Label1_Click);
     connect(new ClickWatcher(findChild<QLabel*>(QStringLiteral("Label3"))), &ClickWatcher::clicked, this,

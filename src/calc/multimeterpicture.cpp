@@ -1,5 +1,7 @@
 #include "calc/multimeterpicture.h"
 
+#include "app/bgrcolor.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -44,28 +46,19 @@ void MultimeterPicture::paintEvent(QPaintEvent*) {
     // Rubber holster and the meter's dark face.
     p.setPen(QPen(QColor(0x70, 0x50, 0x00), 2));
     p.setBrush(QColor(0xf2, 0xb7, 0x05));
-    p.drawRoundedRect(QRectF(34, 8, 150, 232), 18, 18);
+    p.drawRoundedRect(QRectF(22, 6, 176, 244), 18, 18);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x3a, 0x3d, 0x42));
-    p.drawRoundedRect(QRectF(44, 18, 130, 212), 10, 10);
+    p.drawRoundedRect(QRectF(32, 18, 156, 222), 10, 10);
 
-    // Display.
-    p.setBrush(QColor(0xa9, 0xb8, 0x9a));
-    p.drawRoundedRect(QRectF(54, 28, 110, 46), 4, 4);
-    QFont digits(QStringLiteral("Liberation Mono"));
-    digits.setPixelSize(30);
-    digits.setBold(true);
-    p.setFont(digits);
-    p.setPen(QColor(0x20, 0x26, 0x20));
-    p.drawText(QRectF(54, 28, 106, 46), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("12.00"));
-    QFont small(QStringLiteral("Liberation Sans"));
-    small.setPixelSize(9);
-    small.setBold(true);
-    p.setFont(small);
-    p.drawText(QRectF(58, 30, 30, 12), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("DC V"));
+    // Display, with room around where the answer box lies.
+    p.setBrush(QColor(0x1e, 0x20, 0x22));
+    p.drawRoundedRect(QRectF(41, 28, 138, 68), 5, 5);
+    p.setBrush(bgrColor(kDisplayColour));
+    p.drawRect(QRectF(47, 36, 120, 54));
 
     // Range dial with its scale marks.
-    const QPointF centre(109, 138);
+    const QPointF centre(110, 152);
     p.setPen(QPen(QColor(0xe8, 0xe8, 0xe8), 2));
     for (int i = 0; i < 12; ++i) {
         const double a = i * std::numbers::pi / 6;
@@ -81,8 +74,8 @@ void MultimeterPicture::paintEvent(QPaintEvent*) {
     p.drawLine(centre - QPointF(0, 26), centre - QPointF(0, 14));
 
     // Jacks: common (black) and volts/ohms (red).
-    const QPointF jackCom(86, 206);
-    const QPointF jackV(132, 206);
+    const QPointF jackCom(84, 218);
+    const QPointF jackV(136, 218);
     for (const auto& [jack, ring] :
          {std::pair{jackCom, QColor(0x20, 0x20, 0x20)}, std::pair{jackV, QColor(0xc8, 0x10, 0x10)}}) {
         p.setPen(QPen(ring, 3));
@@ -90,8 +83,8 @@ void MultimeterPicture::paintEvent(QPaintEvent*) {
         p.drawEllipse(jack, 9, 9);
     }
 
-    drawLead(p, jackCom, {80, 270}, {170, 290}, {214, 226}, QColor(0x30, 0x30, 0x30));
-    drawLead(p, jackV, {140, 262}, {238, 250}, {244, 168}, QColor(0xd0, 0x1c, 0x1c));
+    drawLead(p, jackCom, {78, 276}, {170, 290}, {206, 232}, QColor(0x30, 0x30, 0x30));
+    drawLead(p, jackV, {146, 270}, {236, 258}, {232, 178}, QColor(0xd0, 0x1c, 0x1c));
 }
 
 } // namespace quorvane

@@ -3,6 +3,7 @@
 // any pixel density.
 
 #include <QWidget>
+#include <cstdint>
 
 namespace quorvane {
 
@@ -12,6 +13,10 @@ class MultimeterPicture final : public QWidget {
 
 public:
     explicit MultimeterPicture(QWidget* parent);
+
+    // The display's grey green (0x00BBGGRR). The calculators lay their answer box on the display:
+    // 47 x 36 pixels into the picture, 120 x 54 pixels.
+    static constexpr std::uint32_t kDisplayColour = 0x9AB8A9;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include "platform/twips.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -64,8 +65,23 @@ using K = ControlKind;
 ControlSpec label(QStringView name, QStringView caption, const TwipsRect& place) {
     return {name, K::Label, place, caption, kLabelFont, bgr::red, bgr::black, true};
 }
+// Input boxes in the usual black on white, so the user sees where to type.
 ControlSpec box(QStringView name, const TwipsRect& place) {
-    return {name, K::LineEdit, place, u"", kBoxFont, kKeepColour, kKeepColour, true, true};
+    return {name, K::LineEdit, place, u"", kBoxFont, bgr::black, bgr::white, true, true};
+}
+
+// A push button cannot wrap its caption, and "Clear All" is wider than its tall button: a label
+// that wraps it lies on the button and lets the clicks through.
+void wrapCaption(QPushButton* button) {
+    auto* caption = new QLabel(button->text(), button);
+    caption->setObjectName(button->objectName() + QStringLiteral("Caption"));
+    caption->setWordWrap(true);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setFont(button->font());
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    caption->setGeometry(button->rect());
+    button->setAccessibleName(button->text());
+    button->setText(QString());
 }
 
 } // namespace
@@ -95,14 +111,17 @@ OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind, Windows& windows)
     inputs_ = {qobject_cast<QLineEdit*>(buildControl(this, box(row_.firstName, row_.first))),
                qobject_cast<QLineEdit*>(buildControl(this, box(u"Current", row_.current))),
                qobject_cast<QLineEdit*>(buildControl(this, box(u"Resis", row_.resis)))};
-    answer_ = qobject_cast<QTextEdit*>(buildControl(
-        this, {u"Answer", K::TextEdit, row_.answer, u"", kBoxFont, kKeepColour, kKeepColour, true, true}));
+    // The answer lies on the multimeter's display, and looks like it.
+    answer_ =
+        qobject_cast<QTextEdit*>(buildControl(this, {u"Answer", K::TextEdit, row_.answer, u"", kBoxFont,
+                                                     bgr::black, MultimeterPicture::kDisplayColour, true}));
     auto* command1 = qobject_cast<QPushButton*>(buildControl(
         this,
-        {u"Command1", K::Button, row_.command1, u"Calculate", {kSans, 13.5, true}, kKeepColour, 0xFFFF80}));
+        {u"Command1", K::Button, row_.command1, u"Calculate", {kSans, 13.5, true}, bgr::black, 0xFFFF80}));
     auto* command2 = qobject_cast<QPushButton*>(buildControl(
         this,
-        {u"Command2", K::Button, row_.command2, u"Clear All", {kSans, 24, true}, kKeepColour, 0x00FF00}));
+        {u"Command2", K::Button, row_.command2, u"Clear All", {kSans, 24, true}, bgr::black, 0x00FF00}));
+    wrapCaption(command2);
 
     connect(command1, &QPushButton::clicked, this, &OhmsLawWindow::Command1_Click);
     connect(command2, &QPushButton::clicked, this, &OhmsLawWindow::Command2_Click);
