@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QMediaDevices>
+#include <QTimer>
 
 namespace quorvane {
 
@@ -35,9 +36,7 @@ ToneBeeper::ToneBeeper() : tone_(synthesizeTone(kBeep, kSampleRate)) {
     format_.setSampleFormat(QAudioFormat::Int16);
 }
 
-bool ToneBeeper::ensureSink() {
-    if (sink_)
-        return true;
+bool ToneBeeper::openSink() {
     if (!QCoreApplication::instance())
         return false;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -46,20 +45,36 @@ bool ToneBeeper::ensureSink() {
     sink_ = new QAudioSink(device, format_, QCoreApplication::instance());
     buffer_ = new QBuffer(&tone_, sink_);
     buffer_->open(QIODevice::ReadOnly);
-    // Give the stream back to the sound server between beeps.
-    QObject::connect(sink_, &QAudioSink::stateChanged, sink_, [sink = sink_.data()](QAudio::State state) {
+    // Idle means the tone has been handed over, not yet heard: the stream goes back to the sound
+    // server a little later, once its last samples have played.
+    auto* release = new QTimer(sink_);
+    release->setSingleShot(true);
+    release->setInterval(500ms);
+    QObject::connect(release, &QTimer::timeout, sink_, [sink = sink_.data()] {
+        if (sink->state() == QAudio::IdleState)
+            sink->deleteLater();
+    });
+    QObject::connect(sink_, &QAudioSink::stateChanged, release, [release](QAudio::State state) {
         if (state == QAudio::IdleState)
-            sink->stop();
+            release->start();
     });
     return true;
 }
 
 void ToneBeeper::beep() {
-    if (!ensureSink())
+    // A tone still being read just starts over.
+    if (sink_ && sink_->state() == QAudio::ActiveState) {
+        buffer_->seek(0);
         return;
-    sink_->stop();
-    buffer_->seek(0);
-    sink_->start(buffer_);
+    }
+    // An idle sink reads no more, and Qt's PulseAudio sink loses a stream restarted soon after
+    // it went idle: each beep after the last has ended gets a sink of its own.
+    if (sink_) {
+        sink_->stop();
+        sink_->deleteLater();
+    }
+    if (openSink())
+        sink_->start(buffer_);
 }
 
 } // namespace quorvane

@@ -22,7 +22,7 @@ public:
     void beep() override;
 
 private:
-    bool ensureSink();
+    bool openSink();
 
     QAudioFormat format_;
     QByteArray tone_;

@@ -1,0 +1,325 @@
+// The real platform layer against a real X server, sound server and session bus. Runs inside a
+// test session (Xvfb, openbox, PulseAudio null sink "test_sink"); see tests/e2e.
+#include "platform/platform.h"
+#include "platform/screensaver.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+#include <cmath>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+using quorvane::linuxPlatform;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// First and last 10 ms window from `from` on whose level reaches -40 dBFS; {-1, -1} for none.
+struct Sounding {
+    qsizetype first = -1;
+    qsizetype last = -1;
+    int peak = 0;
+    double seconds() const { return first < 0 ? 0.0 : double(last - first + kRate / 100) / kRate; }
+};
+
+Sounding sounding(const QList<qint16>& samples, qsizetype from) {
+    Sounding s;
+    const qsizetype window = kRate / 100;
+    for (qsizetype start = from; start + window <= samples.size(); start += window) {
+        double sum = 0;
+        for (qsizetype i = start; i < start + window; ++i) {
+            sum += double(samples[i]) * samples[i];
+            s.peak = std::max(s.peak, std::abs(int(samples[i])));
+        }
+        const double db = 10.0 * std::log10(sum / window / (32768.0 * 32768.0) + 1e-12);
+        if (db >= -40.0) {
+            if (s.first < 0)
+                s.first = start;
+            s.last = start;
+        }
+    }
+    return s;
+}
+
+// Records the null sink's monitor as 16-bit mono.
+class Recording final {
+public:
+    Recording() {
+        parec_.start(QStringLiteral("parec"),
+                     {QStringLiteral("-d"), QStringLiteral("test_sink.monitor"), QStringLiteral("--raw"),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    }
+    ~Recording() {
+        parec_.kill();
+        parec_.waitForFinished();
+    }
+    Q_DISABLE_COPY_MOVE(Recording)
+
+    bool waitForData() {
+        // The monitor sends silence while nothing plays; the first of it comes late.
+        return QTest::qWaitFor([this] { return take(), samples_.size() > kRate / 20; }, 10000);
+    }
+    // The sound from sample `mark` on, once it has begun and a second of silence has followed.
+    Sounding soundAfter(qsizetype mark) {
+        Sounding s;
+        (void)QTest::qWaitFor(
+            [&] {
+                s = sounding(take(), mark);
+                return s.first >= 0 && samples_.size() > s.last + kRate;
+            },
+            8000);
+        return s;
+    }
+    const QList<qint16>& take() {
+        const QByteArray bytes = parec_.readAllStandardOutput();
+        pending_ += bytes;
+        for (qsizetype i = 0; i + 1 < pending_.size(); i += 2)
+            samples_.append(qFromLittleEndian<qint16>(pending_.constData() + i));
+        pending_.remove(0, pending_.size() & ~qsizetype(1));
+        return samples_;
+    }
+
+private:
+    QProcess parec_;
+    QByteArray pending_;
+    QList<qint16> samples_;
+};
+
+QProcess* startProbe(const QStringList& args, const QProcessEnvironment& env) {
+    auto* probe = new QProcess;
+    probe->setProcessEnvironment(env);
+    probe->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--probe")} + args);
+    return probe;
+}
+
+void runTool(const QString& program, const QStringList& args) {
+    QProcess tool;
+    tool.start(program, args);
+    QVERIFY2(tool.waitForFinished(10000) && tool.exitCode() == 0, qPrintable(program));
+}
+
+} // namespace
+
+// A stand-in for a desktop's screen locker on the session bus.
+class FakeScreenSaver final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+
+public:
+    explicit FakeScreenSaver(bool active) : active_(active) {}
+
+public slots:
+    bool GetActive() const { return active_; }
+
+private:
+    bool active_;
+};
+
+class TestLinuxPlatform final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void soundOutputsAreCounted() { QVERIFY(linuxPlatform().audio.count() >= 1); }
+
+    // No sound server: no device, and a beep is silently nothing, quickly.
+    void noSoundServerIsNoDevice() {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/quorvane/native"));
+        std::unique_ptr<QProcess> probe(startProbe({QStringLiteral("no-sound")}, env));
+        QVERIFY(probe->waitForFinished(10000));
+        QCOMPARE(probe->exitCode(), 0);
+        QCOMPARE(probe->readAllStandardOutput().trimmed(), QByteArray("outputs 0"));
+    }
+
+    void beepIsHeard() {
+        Recording recording;
+        QVERIFY(recording.waitForData());
+        const qsizetype mark = recording.take().size();
+        linuxPlatform().beeper.beep();
+        const Sounding s = recording.soundAfter(mark);
+        QVERIFY(s.first >= 0);
+        QVERIFY2(s.seconds() >= 0.1 && s.seconds() <= 0.3, qPrintable(QString::number(s.seconds())));
+        single_ = s.peak;
+    }
+
+    // Beeps faster than they last restart the one tone: no louder, and not one after another.
+    void rapidBeepsDoNotPileUp() {
+        QVERIFY(single_ > 0);
+        Recording recording;
+        QVERIFY(recording.waitForData());
+        const qsizetype mark = recording.take().size();
+        for (int i = 0; i < 10; ++i) {
+            linuxPlatform().beeper.beep();
+            QTest::qWait(5);
+        }
+        const Sounding s = recording.soundAfter(mark);
+        QVERIFY(s.first >= 0);
+        QVERIFY2(s.seconds() < 0.6, qPrintable(QString::number(s.seconds())));
+        QVERIFY2(s.peak <= single_ * 1.2, qPrintable(QStringLiteral("%1 vs %2").arg(s.peak).arg(single_)));
+    }
+
+    void screenSaverOfTheXServer() {
+        quorvane::SystemScreenSaver saver(std::nullopt);
+        runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
+        QVERIFY(!saver.isRunning());
+        runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")});
+        QTRY_VERIFY(saver.isRunning());
+        runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
+        QTRY_VERIFY(!saver.isRunning());
+    }
+
+    void screenSaverOfTheDesktop_data() {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("locker running") << true;
+        QTest::newRow("locker idle") << false;
+    }
+    void screenSaverOfTheDesktop() {
+        QFETCH(bool, active);
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+        QTRY_VERIFY(bus.canReadLine());
+        const QString address = QString::fromUtf8(bus.readLine().trimmed());
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        std::unique_ptr<QProcess> locker(startProbe(
+            {QStringLiteral("screensaver-service"), active ? QStringLiteral("1") : QStringLiteral("0")},
+            env));
+        QTRY_VERIFY(locker->canReadLine()); // registered
+
+        runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
+        quorvane::SystemScreenSaver saver(address);
+        QCOMPARE(saver.isRunning(), active);
+
+        locker->kill();
+        locker->waitForFinished();
+        QVERIFY(!saver.isRunning()); // the service gone: the X server's answer
+        bus.kill();
+        bus.waitForFinished();
+        QVERIFY(!saver.isRunning()); // the bus gone: no hang, no crash
+    }
+
+    void messageBoxIsModalWithOneOkButton() {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = int(box->buttons().size());
+            box->button(QMessageBox::Ok)->click();
+        });
+        linuxPlatform().messages.show(QStringLiteral("Some words"), QStringLiteral("A title"),
+                                      quorvane::MessageIcon::Error);
+        QCOMPARE(title, QStringLiteral("A title"));
+        QCOMPARE(text, QStringLiteral("Some words"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, 1);
+    }
+
+    // From inside a modal box's loop, with a window whose close handler would speak up.
+    void exitEndsAtOnce() {
+        std::unique_ptr<QProcess> probe(
+            startProbe({QStringLiteral("exit-in-box")}, QProcessEnvironment::systemEnvironment()));
+        QVERIFY(probe->waitForFinished(10000));
+        QCOMPARE(probe->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe->exitCode(), 0);
+        QCOMPARE(probe->readAllStandardOutput(), QByteArray("written before the exit\n"));
+    }
+
+    void clockRunsForward() {
+        const auto before = linuxPlatform().clock.now();
+        QTest::qWait(20);
+        const auto after = linuxPlatform().clock.now();
+        QVERIFY(after - before >= 15ms);
+        QVERIFY(after - before < 5s);
+    }
+
+private:
+    int single_ = 0;
+};
+
+namespace {
+
+class TalkativeWindow final : public QLabel {
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        std::puts("close handler ran");
+        QLabel::closeEvent(event);
+    }
+};
+
+int probe(const QString& what, const QStringList& args) {
+    if (what == QLatin1String("no-sound")) {
+        std::printf("outputs %d\n", linuxPlatform().audio.count());
+        linuxPlatform().beeper.beep();
+        return 0;
+    }
+    if (what == QLatin1String("beep")) { // [COUNT [INTERVAL_MS]], then a second for the sound to play
+        const int count = args.value(0, QStringLiteral("1")).toInt();
+        const int interval = args.value(1, QStringLiteral("1000")).toInt();
+        auto* beeps = new QTimer(qApp);
+        QObject::connect(beeps, &QTimer::timeout, qApp, [beeps, count, done = 0]() mutable {
+            if (done++ == count) {
+                beeps->stop();
+                QTimer::singleShot(1s, qApp, &QCoreApplication::quit);
+                return;
+            }
+            linuxPlatform().beeper.beep();
+            std::puts("beeped");
+            std::fflush(stdout);
+        });
+        beeps->start(interval);
+        return QApplication::exec();
+    }
+    if (what == QLatin1String("screensaver-service")) {
+        FakeScreenSaver service(args.value(0) == QLatin1String("1"));
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) ||
+            !bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &service,
+                                QDBusConnection::ExportAllSlots))
+            return 1;
+        std::puts("registered");
+        std::fflush(stdout);
+        return QApplication::exec();
+    }
+    if (what == QLatin1String("exit-in-box")) {
+        TalkativeWindow window;
+        window.show();
+        std::puts("written before the exit");
+        QTimer::singleShot(200ms, &window, [] { linuxPlatform().exit.exitNow(); });
+        linuxPlatform().messages.show(QStringLiteral("text"), QStringLiteral("title"),
+                                      quorvane::MessageIcon::Information);
+        std::puts("the box returned");
+        return 3;
+    }
+    return 2;
+}
+
+} // namespace
+
+// `--probe WHAT ...` runs one platform action in a process of its own.
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--probe"))
+        return probe(args.at(2), args.mid(3));
+    TestLinuxPlatform test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_linuxplatform.moc"
