@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -97,7 +96,10 @@ TimerPanel::TimerPanel(DisplayVariant variant, Windows& windows)
     setObjectName(timerPanelName(variant));
     setWindowRole(objectName());
     setWindowTitle(QStringLiteral("Quorvane"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Above the full-screen display, but not its transient: a display minimised by its own
+    // button must leave the panel on the screen.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
     setAutoFillBackground(true);
     colour(this, ink::white, ink::black);
 
@@ -165,12 +167,13 @@ void TimerPanel::buildControls() {
         put(e, where == FieldPlace::BelowWindow ? belowWindow(scaled(p.rect)) : scaled(p.rect));
         e->setFont(font(p.fontSize, bold));
         e->setAlignment(Qt::AlignCenter);
-        colour(e, ink::red, ink::black);
+        // A black field would vanish into the black window without a drawn edge.
+        e->setStyleSheet(
+            QStringLiteral("QLineEdit { color: red; background: black; border: 1px solid gray; }"));
         if (where == FieldPlace::BelowWindow || where == FieldPlace::InsideBlack)
             e->setFocusPolicy(Qt::NoFocus); // never a stop for the keyboard
         if (where == FieldPlace::InsideBlack) {
-            e->setFrame(false);
-            colour(e, ink::black, ink::black);
+            e->setStyleSheet(QStringLiteral("QLineEdit { color: black; background: black; border: none; }"));
             e->setText(QStringLiteral("00:\n"));
         }
         return e;
@@ -219,6 +222,7 @@ void TimerPanel::buildControls() {
         b->setObjectName(QString::fromLatin1(name));
         b->setFont(font(fontSize));
         b->setAutoDefault(true); // Enter presses the focused button; none is the default
+        colour(b, ink::black, ink::grey);
         return b;
     };
     command1_ = button("Command1", QStringLiteral("Start"), 0);
@@ -371,11 +375,6 @@ void TimerPanel::moveOntoStart(QPushButton* button, int width) {
 }
 
 void TimerPanel::showPanel() {
-    // In front of its full-screen display window, as a transient of it.
-    if (DisplayWindow* d = windows_.existingDisplay(variant_); d && d->windowHandle()) {
-        winId();
-        windowHandle()->setTransientParent(d->windowHandle());
-    }
     show();
     raise();
     activateWindow();
