@@ -60,19 +60,13 @@ public:
             return -120;
         return std::max(-120.0, 10 * std::log10(sum / double(b - a) / (32768.0 * 32768.0)));
     }
-    // Start of the last 10 ms window at or above threshold in [from, to), or -1.
-    double lastSound(double from, double to, double threshold) const {
-        double found = -1;
+    // Starts of the 10 ms windows at or above threshold in [from, to).
+    QList<double> sounding(double from, double to, double threshold) {
+        QList<double> starts;
         for (double t = from; t + 0.01 <= to; t += 0.01)
             if (level(t, t + 0.01) >= threshold)
-                found = t;
-        return found;
-    }
-    double firstSound(double from, double to, double threshold) const {
-        for (double t = from; t + 0.01 <= to; t += 0.01)
-            if (level(t, t + 0.01) >= threshold)
-                return t;
-        return -1;
+                starts.append(t);
+        return starts;
     }
 
 private:
@@ -124,15 +118,17 @@ private slots:
         fake.advance(1s);
         panel.Timer1_Timer(); // the end of the count
         QTRY_VERIFY_WITH_TIMEOUT(rec.position() > end + 1.5, 10000);
-        const double onset = rec.firstSound(end, end + 1.5, -40);
-        QVERIFY2(onset >= 0, "no alarm after the end of the count");
+        const QList<double> heard = rec.sounding(end, end + 1.5, -40);
+        QVERIFY2(!heard.isEmpty(), "no alarm after the end of the count");
+        const double onset = heard.front();
         qInfo("alarm heard %.0f ms after the end of the count", (onset - end) * 1000);
         QVERIFY(rec.level(onset, onset + 0.3) > -30);
 
         const double stop = rec.position();
         QTest::mouseClick(panel.findChild<QPushButton*>("Command3"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(rec.position() > stop + 1.5, 10000);
-        const double last = rec.lastSound(stop, stop + 1.5, -60);
+        const QList<double> after = rec.sounding(stop, stop + 1.5, -60);
+        const double last = after.isEmpty() ? -1 : after.back();
         if (last < 0)
             qInfo("silent from the first 10 ms after Stop");
         else
@@ -176,7 +172,7 @@ private slots:
         const double from = rec.position();
         player.SetSoundFile("alarm.wav");
         QTRY_VERIFY_WITH_TIMEOUT(rec.position() > from + 2, 10000);
-        QVERIFY(rec.firstSound(from, from + 2, -40) >= 0);
+        QVERIFY(!rec.sounding(from, from + 2, -40).isEmpty());
         QCOMPARE(warnings.filter("built-in").size(), 1);
     }
 };
