@@ -340,11 +340,13 @@ class Session:
         scale = self.logical_dpi / TWIPS_PER_INCH
         return (x0 + round((left + width / 2) * scale), y0 + round((top + height / 2) * scale))
 
+    # No --sync: it waits ~17 s when the pointer is already there, and the server keeps the
+    # order of the motion and the click anyway.
     def mouse_move(self, x, y):
-        self.run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+        self.run(["xdotool", "mousemove", str(x), str(y)])
 
     def click_px(self, x, y, button=1, repeat=1):
-        argv = ["xdotool", "mousemove", "--sync", str(x), str(y), "click"]
+        argv = ["xdotool", "mousemove", str(x), str(y), "click"]
         if repeat > 1:
             argv += ["--repeat", str(repeat), "--delay", "60"]
         self.run(argv + [str(button)])
