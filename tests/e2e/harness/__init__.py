@@ -9,6 +9,7 @@
         shot = s.screenshot(); shot.pixel(10, 10)
 
 `python3 -m harness run -- <command>` runs any command (e.g. a QtTest binary) in a session.
+QUORVANE_E2E_KEEP=1 keeps a session's folder (server logs, program output) after it ends.
 """
 
 from .image import Image

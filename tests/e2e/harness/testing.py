@@ -37,7 +37,8 @@ def main():
 class SessionTestCase(unittest.TestCase):
     """One fresh session per test; session_options go to Session(...).
 
-    On a failure the output of the programs started through start() is printed.
+    On a failure the output of the programs started through start() is printed, and with
+    QUORVANE_E2E_ARTIFACTS=<folder> a screenshot of the moment is saved there.
     """
 
     session_options = {}
@@ -46,18 +47,30 @@ class SessionTestCase(unittest.TestCase):
         self.session = Session(**self.session_options).__enter__()
         self.addCleanup(self.session.close)
         self._started = []
+        self.addCleanup(self._report)  # cleanups run last-in first: while the session still runs
 
     def start(self, *args, **kwargs):
         """Starts the program under test with args."""
         program = self.session.start_program(binary(), *args, **kwargs)
         self._started.append(program)
-        self.addCleanup(self._report, program)
         return program
 
-    def _report(self, program):
+    def _failed(self):
         result = getattr(getattr(self, "_outcome", None), "result", None)
-        failed = result is not None and any(
-            test is self for test, _ in result.failures + result.errors)
-        if failed:
-            sys.stderr.write(f"--- {program.name} stdout ---\n{program.stdout()}"
+        return result is not None and any(test is self for test, _ in result.failures + result.errors)
+
+    def _report(self):
+        if not self._failed():
+            return
+        for program in self._started:
+            sys.stderr.write(f"--- {program.name} (pid {program.pid}) stdout ---\n{program.stdout()}"
                              f"--- {program.name} stderr ---\n{program.stderr()}")
+        folder = os.environ.get("QUORVANE_E2E_ARTIFACTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            path = os.path.join(folder, self.id() + ".png")
+            try:
+                self.session.screenshot().save(path)
+                sys.stderr.write(f"screenshot: {path}\n")
+            except Exception as error:  # the report must not hide the failure
+                sys.stderr.write(f"no screenshot: {error}\n")
