@@ -256,8 +256,6 @@ void TimerPanel::buildControls() {
     hint.setColor(QPalette::Disabled, QPalette::ButtonText, ink::white);
     silenceOption->setPalette(hint);
     put(silenceOption, {silence.left + 60, silence.top + 60, silence.width - 135, silence.height - 135});
-    if (!row_.silenceAlarmCaption.isEmpty())
-        silenceOption->hide(); // the captioned button says it itself
     auto* label7 = new QLabel(row_.label7.toString(), this);
     label7->setObjectName(QStringLiteral("Label7"));
     label7->setFont(font(12));

@@ -56,7 +56,8 @@ class TimerPanel(harness.SessionTestCase):
             harness.wait_until(lambda: rec.position() > stop_mark + 1.5, 10, 0.05, "recording stalled")
             levels = harness.loudness(rec.samples())
         last = harness.last_sound(levels, -60, after=stop_mark)
-        self.assertTrue(last is None or last < stop_mark + 0.35, f"sound {last - stop_mark:.2f} s after Stop")
+        if last is not None:
+            self.assertLess(last - stop_mark, 0.35, "still sounding after Stop")
 
     def test_closing_the_panel_ends_the_program(self):
         self.open_panel()
