@@ -1,7 +1,7 @@
 """Takes the README picture: a six-digit count running on a 1024 x 768 screen, panel in front.
 
-    PYTHONPATH=tests/e2e python3 tests/e2e/readme_screenshot.py --binary build/src/quorvane \
-        --layoutdump build/tests/display/quorvane_layoutdump --out docs/screenshot.png
+    PYTHONPATH=tests/e2e python3 tests/e2e/readme_screenshot.py --binary build/ci/src/quorvane \
+        --layoutdump build/ci/tests/display/quorvane_layoutdump --out docs/screenshot.png
 """
 
 import argparse

@@ -5,8 +5,8 @@ launcher's hidden grid, the time 12:34:56 is typed into the panel's fields, and 
 read back from a screenshot at the segment places of the layout table (from
 quorvane_layoutdump): lit is red, dark is black. Nothing else on the screen may be red.
 
-    python3 test_display_layouts.py --binary build/src/quorvane \
-        --layoutdump build/tests/display/quorvane_layoutdump
+    python3 test_display_layouts.py --binary build/ci/src/quorvane \
+        --layoutdump build/ci/tests/display/quorvane_layoutdump
 """
 
 import argparse
