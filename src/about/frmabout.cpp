@@ -44,7 +44,7 @@ using K = ControlKind;
 // Labels, painted on the window's surface, bottom of the stack first. `Label3` lies over
 // `Label1` entirely; both are the mail link.
 // clang-format off
-constexpr std::array<ControlSpec, 5> kLabels{{
+constexpr std::array<ControlRow, 5> kLabels{{
     {u"Label1",     K::Label, {3345, 4665, 2970, 660}, u"Email Me", {kSerif, 26.25, true}, bgr::blue, bgr::black, true, true,
         true, false, Qt::CrossCursor},
     {u"lblTitle",   K::Label, {2460, 120, 4065, 480},  u"  Quorvane ", {kSans, 24}, 0x80FF80, bgr::black, true},
@@ -54,7 +54,7 @@ constexpr std::array<ControlSpec, 5> kLabels{{
 }};
 
 // Windowed controls above them, bottom first (`Picture1` and what it holds are built apart).
-constexpr std::array<ControlSpec, 3> kControls{{
+constexpr std::array<ControlRow, 3> kControls{{
     {u"Text2",  K::TextEdit, {255, 4650, 2685, 645}, u"If you find any bugs in this \nprogram, send me an Email.\n",
         {kSans, 9.75}, 0x0000FF, bgr::black},
     {u"restxt", K::LineEdit, {3570, 615, 1545, 315}, u"", {kSans, 9.75}, kLightYellow, bgr::black, false, true},
@@ -62,19 +62,19 @@ constexpr std::array<ControlSpec, 3> kControls{{
 }};
 
 constexpr TwipsRect kPicture1{1500, 1155, 5490, 3075};
-constexpr ControlSpec kText1{u"Text1", K::TextEdit, {480, 0, 4935, 2595},
+constexpr ControlRow kText1{u"Text1", K::TextEdit, {480, 0, 4935, 2595},
     u"Turn off the screen saver, and \nany automatic shutdown \nprograms you have running. \n"
     u"When the Timer is set or active, \nthe space bar acts as an alarm  \nsilence button . \n",
     {kSerif, 18}, 0xFFFF80, bgr::black, false, false, false, true};
 constexpr TwipsRect kVScroll1{75, 225, 255, 7095};
 constexpr TwipsRect kScrollspeed{7065, 990, 630, 3510};
 
-struct ShapeSpec {
+struct ShapeRow {
     TwipsRect place;
     std::uint32_t border;
 };
 // Drawn in this order, so `Shape2` lies over `Shape1`.
-constexpr std::array<ShapeSpec, 2> kShapes{{
+constexpr std::array<ShapeRow, 2> kShapes{{
     {{1380, 1005, 5685, 3480}, 0xFFFFFF}, // Shape1
     {{1140, 855, 6165, 3750}, bgr::black},    // Shape2, in the window text's default colour
 }};
@@ -93,8 +93,8 @@ frmAbout::frmAbout(Windows& windows) : windows_(windows), timer1_(200ms, this) {
     const double dpi = logicalDpiOf(this);
     setFixedSize(twipsToPixels(kClient.width, dpi), twipsToPixels(kClient.height, dpi));
 
-    for (const ControlSpec& spec : kLabels)
-        buildControl(this, spec);
+    for (const ControlRow& row : kLabels)
+        buildControl(this, row);
     auto* label1 = findChild<QLabel*>(QStringLiteral("Label1"));
     label1->setWordWrap(false); // its place is already the size of its text
     label1->setToolTip(QStringLiteral("Thats ME!!!"));
@@ -115,8 +115,8 @@ frmAbout::frmAbout(Windows& windows) : windows_(windows), timer1_(200ms, this) {
     placeControl(vscroll1, kVScroll1);
     vscroll1->hide();
 
-    for (const ControlSpec& spec : kControls)
-        buildControl(this, spec);
+    for (const ControlRow& row : kControls)
+        buildControl(this, row);
     cmdOK_ = findChild<QPushButton*>(QStringLiteral("cmdOK"));
     cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
@@ -205,7 +205,7 @@ void frmAbout::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     QPainter painter(this);
     const double dpi = logicalDpiOf(this);
-    for (const ShapeSpec& shape : kShapes) {
+    for (const ShapeRow& shape : kShapes) {
         const TwipsRect& r = shape.place;
         painter.setPen(QPen(bgrColor(shape.border), 1));
         painter.setBrush(Qt::NoBrush);

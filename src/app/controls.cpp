@@ -14,38 +14,38 @@ namespace quorvane {
 
 namespace {
 
-QWidget* create(QWidget* parent, const ControlSpec& spec) {
-    const QString text = spec.text.toString();
-    switch (spec.kind) {
+QWidget* create(QWidget* parent, const ControlRow& row) {
+    const QString text = row.text.toString();
+    switch (row.kind) {
     case ControlKind::Label: {
         auto* label = new QLabel(text, parent);
-        label->setAlignment(spec.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
+        label->setAlignment(row.centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
         label->setWordWrap(true);
-        if (spec.bordered)
+        if (row.bordered)
             label->setFrameShape(QFrame::Box);
         return label;
     }
     case ControlKind::LineEdit: {
         auto* edit = new QLineEdit(text, parent);
-        edit->setFrame(spec.bordered);
-        edit->setAlignment(spec.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-        edit->setReadOnly(spec.readOnly);
+        edit->setFrame(row.bordered);
+        edit->setAlignment(row.centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        edit->setReadOnly(row.readOnly);
         return edit;
     }
     case ControlKind::TextEdit: {
         auto* edit = new QTextEdit(parent);
         edit->setAcceptRichText(false);
-        edit->setFrameShape(spec.bordered ? QFrame::StyledPanel : QFrame::NoFrame);
+        edit->setFrameShape(row.bordered ? QFrame::StyledPanel : QFrame::NoFrame);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->document()->setDocumentMargin(1);
-        if (spec.centred) {
+        if (row.centred) {
             QTextOption option = edit->document()->defaultTextOption();
             option.setAlignment(Qt::AlignHCenter);
             edit->document()->setDefaultTextOption(option);
         }
         edit->setPlainText(text);
-        edit->setReadOnly(spec.readOnly);
+        edit->setReadOnly(row.readOnly);
         return edit;
     }
     case ControlKind::Button:
@@ -80,20 +80,20 @@ void placeControl(QWidget* control, const TwipsRect& place) {
     control->setGeometry(twipsRect(place.left, place.top, place.width, place.height, dpi));
 }
 
-QWidget* buildControl(QWidget* parent, const ControlSpec& spec) {
-    QWidget* control = create(parent, spec);
-    control->setObjectName(spec.name.toString());
+QWidget* buildControl(QWidget* parent, const ControlRow& row) {
+    QWidget* control = create(parent, row);
+    control->setObjectName(row.name.toString());
     control->setFont(
-        windowsFont(spec.font.family.toString(), spec.font.points, spec.font.bold, spec.font.italic));
-    setControlColours(control, spec.foreground, spec.background);
-    if (spec.cursor != kKeepCursor) {
-        control->setCursor(static_cast<Qt::CursorShape>(spec.cursor));
+        windowsFont(row.font.family.toString(), row.font.points, row.font.bold, row.font.italic));
+    setControlColours(control, row.foreground, row.background);
+    if (row.cursor != kKeepCursor) {
+        control->setCursor(static_cast<Qt::CursorShape>(row.cursor));
         // Text boxes set their own I-beam on the viewport.
         if (auto* edit = qobject_cast<QTextEdit*>(control))
-            edit->viewport()->setCursor(static_cast<Qt::CursorShape>(spec.cursor));
+            edit->viewport()->setCursor(static_cast<Qt::CursorShape>(row.cursor));
     }
-    placeControl(control, spec.place);
-    control->setVisible(spec.visible);
+    placeControl(control, row.place);
+    control->setVisible(row.visible);
     return control;
 }
 

@@ -24,19 +24,19 @@ enum class ControlKind {
 inline constexpr std::uint32_t kKeepColour = 0xFFFFFFFFu;
 inline constexpr int kKeepCursor = -1;
 
-struct FontSpec {
+struct FontRow {
     QStringView family;
     double points;
     bool bold = false;
     bool italic = false;
 };
 
-struct ControlSpec {
+struct ControlRow {
     QStringView name;
     ControlKind kind;
     TwipsRect place;
     QStringView text;
-    FontSpec font;
+    FontRow font;
     std::uint32_t foreground = kKeepColour;
     std::uint32_t background = kKeepColour;
     bool centred = false;
@@ -47,7 +47,7 @@ struct ControlSpec {
 };
 
 // Creates the control as a child of `parent`, placed, coloured and named; shown unless hidden.
-QWidget* buildControl(QWidget* parent, const ControlSpec& spec);
+QWidget* buildControl(QWidget* parent, const ControlRow& row);
 
 // The control's text colour and background, each left alone when kKeepColour.
 void setControlColours(QWidget* control, std::uint32_t foreground, std::uint32_t background);

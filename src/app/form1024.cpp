@@ -34,7 +34,7 @@ constexpr int kClientWidth = 8400; // twips
 constexpr int kClientHeight = 6030;
 
 constexpr QStringView kSans = u"MS Sans Serif";
-constexpr FontSpec kFormFont{kSans, 13.5, false, true};
+constexpr FontRow kFormFont{kSans, 13.5, false, true};
 
 enum Control : std::size_t {
     Text2,
@@ -63,7 +63,7 @@ using K = ControlKind;
 
 // Bottom of the stack first: the covers `Text8` and `Text4` lie over the squares and the grid.
 // clang-format off
-constexpr std::array<ControlSpec, ControlCount> kControls{{
+constexpr std::array<ControlRow, ControlCount> kControls{{
     {u"Text2",        K::TextEdit, {345, 90, 7680, 1185},   u"", {kSans, 24, true},  0x80FF80, bgr::black, true},
     {u"Text1",        K::LineEdit, {2850, 1485, 2895, 465}, u"", kFormFont,          0xC0C000, bgr::black, true},
     {u"restxt",       K::LineEdit, {3660, 1995, 1275, 330}, u"", {kSans, 8.25, true}, 0xE0E0E0, bgr::black, true,
@@ -96,10 +96,10 @@ constexpr std::array<ControlSpec, ControlCount> kControls{{
 }};
 // clang-format on
 
-constexpr ControlSpec kLabel20{u"Label20", K::Label,  {-15, -15, 315, 330}, u"", kFormFont,
+constexpr ControlRow kLabel20{u"Label20", K::Label,  {-15, -15, 315, 330}, u"", kFormFont,
                                bgr::black, bgr::black};
 
-constexpr FontSpec kGridFont{u"Small Fonts", 6.75};
+constexpr FontRow kGridFont{u"Small Fonts", 6.75};
 constexpr std::uint32_t kGridShown = bgr::red;
 constexpr std::uint32_t kGridHidden = bgr::black;
 
@@ -140,7 +140,7 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
     label20_ = as<QLabel>(buildControl(this, kLabel20));
     for (std::size_t i = 0; i < kManualGrid.size(); ++i) {
         const ManualGridLabel& row = kManualGrid[i];
-        const ControlSpec spec{row.name,
+        const ControlRow row{row.name,
                                K::Label,
                                {gridLeft(row.opens), gridTop(row.opens), kGridLabelSize, kGridLabelSize},
                                row.caption,
@@ -148,7 +148,7 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
                                bgr::white,
                                kGridHidden,
                                row.centred};
-        grid_[i] = as<QLabel>(buildControl(this, spec));
+        grid_[i] = as<QLabel>(buildControl(this, row));
         grid_[i]->setWordWrap(false);
         grid_[i]->setToolTip(row.toolTip.toString());
         connect(new ClickWatcher(grid_[i]), &ClickWatcher::clicked, this,

@@ -55,18 +55,18 @@ constexpr std::array<OhmsLawRow, 2> kRows{{
 static_assert(kRows[0].kind == OhmsLawKind::Volts && kRows[1].kind == OhmsLawKind::Watts);
 
 constexpr QStringView kSans = u"MS Sans Serif";
-constexpr FontSpec kLabelFont{kSans, 13.5};
-constexpr FontSpec kBoxFont{kSans, 24, true};
+constexpr FontRow kLabelFont{kSans, 13.5};
+constexpr FontRow kBoxFont{kSans, 24, true};
 constexpr double kAnswerPoints = 24;
 constexpr double kMessagePoints = 10;
 
 using K = ControlKind;
 
-ControlSpec label(QStringView name, QStringView caption, const TwipsRect& place) {
+ControlRow label(QStringView name, QStringView caption, const TwipsRect& place) {
     return {name, K::Label, place, caption, kLabelFont, bgr::red, bgr::black, true};
 }
 // Input boxes in the usual black on white, so the user sees where to type.
-ControlSpec box(QStringView name, const TwipsRect& place) {
+ControlRow box(QStringView name, const TwipsRect& place) {
     return {name, K::LineEdit, place, u"", kBoxFont, bgr::black, bgr::white, true, true};
 }
 
@@ -97,11 +97,11 @@ OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind, Windows& windows)
     setControlColours(this, 0xFFFFFF, bgr::black);
 
     // Labels first: they lie under the windowed controls.
-    for (const ControlSpec& spec : {label(u"Label1(0)", row_.firstCaption, row_.firstLabel),
+    for (const ControlRow& row : {label(u"Label1(0)", row_.firstCaption, row_.firstLabel),
                                     label(u"Label1(1)", u"Current", row_.currentLabel),
                                     label(u"Label1(2)", u"Resistance", row_.resisLabel),
                                     label(u"Label1(3)", row_.resultCaption, row_.resultLabel)})
-        buildControl(this, spec);
+        buildControl(this, row);
     auto* image = new MultimeterPicture(this);
     image->setObjectName(QStringLiteral("Image1"));
     placeControl(image, row_.image);
