@@ -49,9 +49,11 @@ quorvane_install_packages() {
         -o Dpkg::Use-Pty=0 "${missing[@]}" </dev/null
 }
 
-# Configures and builds with a CMake preset (dev or ci).
+# Configures and builds with a CMake preset (dev or ci); further arguments go to the build
+# (e.g. --target quorvane).
 quorvane_build() {
     local preset="$1"
+    shift
     cmake --preset "$preset" -S "$quorvane_root"
-    cmake --build --preset "$preset"
+    cmake --build --preset "$preset" "$@"
 }

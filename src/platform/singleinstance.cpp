@@ -17,9 +17,12 @@ bool LockFileInstance::claim() {
 }
 
 QString LockFileInstance::defaultPath() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return QDir(runtime).filePath(QStringLiteral("quorvane.lock"));
+    // Without XDG_RUNTIME_DIR Qt would warn and make up a folder of its own in the temporary folder.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            return QDir(runtime).filePath(QStringLiteral("quorvane.lock"));
+    }
     return QDir(QDir::tempPath()).filePath(QStringLiteral("quorvane-%1.lock").arg(getuid()));
 }
 
