@@ -1,5 +1,6 @@
 // Prints, as JSON, where each display window paints its digits, dots and labels and where each
-// timer panel keeps its entry fields and Start, in pixels at 96 dpi, for the screenshot tests.
+// timer panel keeps its entry fields, Start and the pre-flash field, in pixels at 96 dpi, for the
+// screenshot tests.
 //
 //   quorvane_layoutdump > layout.json
 
@@ -36,7 +37,7 @@ QJsonValue pixels(const std::optional<TwipsRect>& r) {
 QJsonObject panelControls(Windows& windows, DisplayVariant v) {
     QJsonObject controls;
     TimerPanel& panel = windows.panel(v);
-    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Command1"}) {
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Command1", "TextPreFlash"}) {
         const QWidget* control = panel.findChild<QWidget*>(QLatin1String(name));
         if (!control)
             continue;

@@ -37,17 +37,36 @@ def main():
 class SessionTestCase(unittest.TestCase):
     """One fresh session per test; session_options go to Session(...).
 
+    With shared_session = True the tests of the class share one session instead, and the
+    programs a test started through start() are stopped when it ends.
+
     On a failure the output of the programs started through start() is printed, and with
     QUORVANE_E2E_ARTIFACTS=<folder> a screenshot of the moment is saved there.
     """
 
     session_options = {}
+    shared_session = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if cls.shared_session:
+            cls._shared = Session(**cls.session_options).__enter__()
+            cls.addClassCleanup(cls._shared.close)
 
     def setUp(self):
-        self.session = Session(**self.session_options).__enter__()
-        self.addCleanup(self.session.close)
         self._started = []
+        if self.shared_session:
+            self.session = self._shared
+            self.addCleanup(self._stop_started)
+        else:
+            self.session = Session(**self.session_options).__enter__()
+            self.addCleanup(self.session.close)
         self.addCleanup(self._report)  # cleanups run last-in first: while the session still runs
+
+    def _stop_started(self):
+        for program in reversed(self._started):
+            program.stop(timeout=3)
 
     def start(self, *args, **kwargs):
         """Starts the program under test with args."""
