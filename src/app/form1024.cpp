@@ -97,7 +97,7 @@ constexpr std::array<ControlRow, ControlCount> kControls{{
 // clang-format on
 
 constexpr ControlRow kLabel20{u"Label20", K::Label,  {-15, -15, 315, 330}, u"", kFormFont,
-                               bgr::black, bgr::black};
+                              bgr::black, bgr::black};
 
 constexpr FontRow kGridFont{u"Small Fonts", 6.75};
 constexpr std::uint32_t kGridShown = bgr::red;
@@ -140,7 +140,7 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
     label20_ = as<QLabel>(buildControl(this, kLabel20));
     for (std::size_t i = 0; i < kManualGrid.size(); ++i) {
         const ManualGridLabel& row = kManualGrid[i];
-        const ControlRow row{row.name,
+        const ControlRow label{row.name,
                                K::Label,
                                {gridLeft(row.opens), gridTop(row.opens), kGridLabelSize, kGridLabelSize},
                                row.caption,
@@ -148,7 +148,7 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
                                bgr::white,
                                kGridHidden,
                                row.centred};
-        grid_[i] = as<QLabel>(buildControl(this, row));
+        grid_[i] = as<QLabel>(buildControl(this, label));
         grid_[i]->setWordWrap(false);
         grid_[i]->setToolTip(row.toolTip.toString());
         connect(new ClickWatcher(grid_[i]), &ClickWatcher::clicked, this,

@@ -98,9 +98,9 @@ OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind, Windows& windows)
 
     // Labels first: they lie under the windowed controls.
     for (const ControlRow& row : {label(u"Label1(0)", row_.firstCaption, row_.firstLabel),
-                                    label(u"Label1(1)", u"Current", row_.currentLabel),
-                                    label(u"Label1(2)", u"Resistance", row_.resisLabel),
-                                    label(u"Label1(3)", row_.resultCaption, row_.resultLabel)})
+                                  label(u"Label1(1)", u"Current", row_.currentLabel),
+                                  label(u"Label1(2)", u"Resistance", row_.resisLabel),
+                                  label(u"Label1(3)", row_.resultCaption, row_.resultLabel)})
         buildControl(this, row);
     auto* image = new MultimeterPicture(this);
     image->setObjectName(QStringLiteral("Image1"));
