@@ -8,14 +8,13 @@ of the layout table (from quorvane_layoutdump).
         --layoutdump build/tests/display/quorvane_layoutdump
 """
 
-import argparse
 import ctypes
 import ctypes.util
-import sys
 import time
 
 import harness
 import test_display_layouts as layouts
+from harness import digits
 
 VARIANT = "SixDigit1024"
 # A phase lasts 200 ms; a run of equal samples spans at most one phase (and less than two
@@ -167,9 +166,5 @@ class Blink(harness.SessionTestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--layoutdump", required=True)
-    args, rest = parser.parse_known_args(sys.argv[1:])
-    sys.argv[1:] = rest
-    _layout = layouts.load_layout(args.layoutdump)
+    _layout = digits.layout_option()
     harness.main()

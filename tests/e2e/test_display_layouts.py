@@ -9,14 +9,12 @@ quorvane_layoutdump): lit is red, dark is black. Nothing else on the screen may 
         --layoutdump build/ci/tests/display/quorvane_layoutdump
 """
 
-import argparse
-import json
-import subprocess
-import sys
 import time
-import unittest
 
 import harness
+from harness import digits
+# is_black and load_layout are also used through this module by the scripts that import it.
+from harness.digits import decode, is_black, load_layout  # noqa: F401
 
 # Where the launcher keeps its switch and its grid, in twips of its client area.
 GRID_SWITCH = (-15, -15, 315, 330)
@@ -34,64 +32,11 @@ EXPECTED = {2: "56", 4: "3456", 6: "123456"}
 DOTS_SEEN = {2: [], 4: [2, 3], 6: [0, 1, 2, 3]}
 DOTS_SEEN_FOURDIGIT1024 = [0, 1]
 
-# Lit elements (top, upper right, lower right, bottom, lower left, upper left, middle).
-DIGITS = {
-    (1, 1, 1, 1, 1, 1, 0): "0",
-    (0, 1, 1, 0, 0, 0, 0): "1",
-    (1, 1, 0, 1, 1, 0, 1): "2",
-    (1, 1, 1, 1, 0, 0, 1): "3",
-    (0, 1, 1, 0, 0, 1, 1): "4",
-    (1, 0, 1, 1, 0, 1, 1): "5",
-    (1, 0, 1, 1, 1, 1, 1): "6",
-    (1, 1, 1, 0, 0, 0, 0): "7",
-    (1, 1, 1, 1, 1, 1, 1): "8",
-    (1, 1, 1, 1, 0, 1, 1): "9",
-}
-
 _layout = None
 
 
 def layout():
     return _layout
-
-
-def is_red(p):
-    return p[0] >= 100 and p[1] < 60 and p[2] < 60
-
-
-def is_black(p):
-    return max(p) < 40
-
-
-def inside(x, y, rect):
-    rx, ry, rw, rh = rect
-    return rx <= x < rx + rw and ry <= y < ry + rh
-
-
-def sample_point(element, others):
-    """A pixel of element that no other element covers, away from its edges."""
-    x, y, w, h = element
-    for f in (0.5, 0.35, 0.65, 0.2, 0.8):
-        px, py = (x + int(w * f), y + h // 2) if w >= h else (x + w // 2, y + int(h * f))
-        if not any(inside(px, py, o) for o in others):
-            return px, py
-    raise AssertionError(f"every sample point of {element} lies under another element")
-
-
-def decode(shot, variant, origin):
-    """The digits on the screen, left to right; '?' where the elements make no digit."""
-    ox, oy = origin
-    groups = variant["segments"][:variant["digits"]]
-    every = [e for g in variant["segments"] for e in g]
-    text = ""
-    for group in reversed(groups):  # Seg1 is the rightmost
-        lit = []
-        for element in group:
-            px, py = sample_point(element, [o for o in every if o is not element])
-            p = shot.pixel(ox + px, oy + py)
-            lit.append(1 if is_red(p) else 0 if is_black(p) else None)
-        text += DIGITS.get(tuple(lit), "?")
-    return text
 
 
 def stray_red(shot, variant, origin, panel_rect):
@@ -210,11 +155,6 @@ class ClassScreen(harness.SessionTestCase):
                                    f"first at {where}")
 
 
-def load_layout(tool):
-    out = subprocess.run([tool], capture_output=True, text=True, check=True).stdout
-    return json.loads(out)
-
-
 for _w, _h in SCREENS:
     _name = f"Screen{_w}x{_h}"
     globals()[_name] = type(_name, (ClassScreen,), {
@@ -224,9 +164,5 @@ for _w, _h in SCREENS:
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--layoutdump", required=True)
-    args, rest = parser.parse_known_args(sys.argv[1:])
-    sys.argv[1:] = rest
-    _layout = load_layout(args.layoutdump)
+    _layout = digits.layout_option()
     harness.main()

@@ -9,12 +9,12 @@ The digits are read from the screen at the segment places of the layout table.
         --layoutdump build/tests/display/quorvane_layoutdump
 """
 
-import argparse
-import sys
 import time
 
 import harness
 import test_display_layouts as layouts
+from harness import digits
+from harness.digits import DARK
 from test_display_blink import FastScreen
 
 # The launcher's start choices, in twips of its client area.
@@ -23,7 +23,6 @@ COMMAND5 = (2595, 4080, 3480, 330)  # "Start 4 Digit 60 Minute Timer"
 COMMAND6 = (2595, 4425, 3480, 330)  # "Start 2 Digit 60 Second Timer"
 COUNTUPDN = (2610, 4800, 3450, 285)  # "Change to Count Up Timer"
 
-DARK = "dark"
 # Sound after Stop: a buffer already with the server may still play out.
 STOP_SILENT_AFTER = 0.35
 
@@ -49,21 +48,9 @@ class Screen:
         self.variant = variant
         self.origin = session.window_client_origin(display)
 
-    def read(self, shot=None):
-        """The digits left to right, or DARK when every segment is black (a blink's dark phase)."""
-        shot = shot or self.fast.shot(self.s.width, self.s.height)
-        seen = layouts.decode(shot, self.variant, self.origin)
-        return DARK if "?" in seen and self.all_black(shot) else seen
-
-    def all_black(self, shot):
-        ox, oy = self.origin
-        every = [e for g in self.variant["segments"] for e in g]
-        shown = [e for g in self.variant["segments"][:self.variant["digits"]] for e in g]
-        for element in shown:
-            x, y = layouts.sample_point(element, [o for o in every if o is not element])
-            if not layouts.is_black(shot.pixel(ox + x, oy + y)):
-                return False
-        return True
+    def read(self):
+        """The digits left to right, or DARK in a blink's dark phase."""
+        return digits.reading(self.fast.shot(self.s.width, self.s.height), self.variant, self.origin)
 
     def watch(self, seconds=None, until=None, timeout=15.0, recorder=None, step=0.02):
         """[(recorder position or time, reading)] for `seconds`, or until until(reading) holds."""
@@ -224,9 +211,5 @@ class Road(harness.SessionTestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--layoutdump", required=True)
-    args, rest = parser.parse_known_args(sys.argv[1:])
-    sys.argv[1:] = rest
-    _layout = layouts.load_layout(args.layoutdump)
+    _layout = digits.layout_option()
     harness.main()
