@@ -11,6 +11,8 @@ QUORVANE_PACKAGES=(
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux python3
+    # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)
+    weston qt6-wayland
 )
 
 quorvane_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
