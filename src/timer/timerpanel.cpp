@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -640,6 +641,14 @@ void TimerPanel::Form_Resize() {
         return;
     setWindowTitle(QStringLiteral("Quorvane"));
     display().maximize();
+}
+
+// The disabled hint lies over the silence key and passes its presses up to the window: a press
+// anywhere on the black bar should still put the keyboard on the silence key.
+void TimerPanel::mousePressEvent(QMouseEvent* event) {
+    if (silenceAlarm_->isVisible() && silenceAlarm_->geometry().contains(event->position().toPoint()))
+        silenceAlarm_->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
 }
 
 void TimerPanel::changeEvent(QEvent* event) {

@@ -68,9 +68,7 @@ struct Rig {
     }
 };
 
-#define REQUIRE_UP(rig)                                                                                      \
-    if (!(rig).countingUp())                                                                                 \
-        QSKIP("the launcher offers no count-up yet");
+#define REQUIRE_UP(rig) QVERIFY2((rig).countingUp(), "count-up could not be selected on the launcher")
 
 } // namespace
 
@@ -79,6 +77,16 @@ class TestTimerPanel final : public QObject {
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    // The hint lies over the silence key; a press on it must still reach the key.
+    void pressOnSilenceHintFocusesSilenceKey() {
+        Rig rig(kSix1024, CountMode::Down);
+        rig.panel->show();
+        QWidget* hint = rig.control("SilenceOption");
+        QVERIFY(!hint->isEnabled());
+        QTest::mouseClick(rig.panel, Qt::LeftButton, {}, hint->geometry().center());
+        QCOMPARE(rig.panel->focusWidget(), rig.button("SilenceAlarm"));
+    }
 
     void countDownFromThree() {
         Rig rig(kSix1024, CountMode::Down);
