@@ -1,14 +1,15 @@
 #pragma once
 // Colours of our tables are written 0x00BBGGRR: 0x0000FF is red.
 
+#include "display/colours.h"
+
 #include <QColor>
 #include <cstdint>
 
 namespace quorvane {
 
 constexpr QRgb bgrToRgb(std::uint32_t bgr) {
-    return qRgb(static_cast<int>(bgr & 0xFFu), static_cast<int>((bgr >> 8) & 0xFFu),
-                static_cast<int>((bgr >> 16) & 0xFFu));
+    return qRgb(redOf(bgr), greenOf(bgr), blueOf(bgr));
 }
 
 inline QColor bgrColor(std::uint32_t bgr) {

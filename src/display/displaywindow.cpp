@@ -1,5 +1,6 @@
 #include "display/displaywindow.h"
 
+#include "app/bgrcolor.h"
 #include "app/form1024.h"
 #include "app/windows.h"
 #include "display/datetext.h"
@@ -31,8 +32,9 @@ namespace {
 constexpr std::size_t kCoverShape = 0;
 constexpr std::size_t kCoverStart = 1;
 constexpr std::size_t kFirstSegment = 2;
+constexpr int kColonDots = std::tuple_size_v<decltype(DisplayGeometry::colonDots)>;
 constexpr std::size_t kFirstDot = kFirstSegment + kSegmentGroups * kSegmentElements;
-constexpr std::size_t kHours = kFirstDot + 4;
+constexpr std::size_t kHours = kFirstDot + kColonDots;
 constexpr std::size_t kMinutes = kHours + 1;
 constexpr std::size_t kSeconds = kMinutes + 1;
 constexpr std::size_t kFarLabel7 = kSeconds + 1;
@@ -55,13 +57,9 @@ constexpr std::size_t childIndex(ChildControl c) {
     return static_cast<std::size_t>(c);
 }
 
-QColor toQColor(BgrColour c) {
-    return QColor(redOf(c), greenOf(c), blueOf(c));
-}
-
 void setColour(QWidget* w, QPalette::ColorRole role, BgrColour colour) {
     QPalette p = w->palette();
-    p.setColor(role, toQColor(colour));
+    p.setColor(role, bgrColor(colour));
     w->setPalette(p);
 }
 
@@ -159,7 +157,7 @@ void DisplayWindow::buildPainted() {
                 {},
                 0,
                 0};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kColonDots; ++i)
         painted_[dot(i)] = {Painted::Shape::Dot,
                             geometry_.colonDots[static_cast<std::size_t>(i)],
                             {},
@@ -374,7 +372,7 @@ void DisplayWindow::paintEvent(QPaintEvent* event) {
     for (const Painted& p : painted_) {
         if (!p.visible || !region.intersects(p.px))
             continue;
-        const QColor colour = toQColor(p.colour);
+        const QColor colour = bgrColor(p.colour);
         switch (p.shape) {
         case Painted::Shape::Bar:
             // Exact pixels, no smoothing: neighbouring bars overlap without a seam.
@@ -466,7 +464,11 @@ void DisplayWindow::Timer2_Timer() {
 
 void DisplayWindow::Timer1_Timer() {
     const QLocale locale;
-    nowtime_->setText(dateText(QDate::currentDate(), dateSeparator(locale.dateFormat(QLocale::ShortFormat))));
+    const QString today =
+        dateText(QDate::currentDate(), dateSeparator(locale.dateFormat(QLocale::ShortFormat)));
+    // The date changes once a day; setting the same text would lay it out and repaint it anyway.
+    if (nowtime_->text() != today)
+        nowtime_->setText(today);
 }
 
 void DisplayWindow::Flash1_Timer() {
@@ -489,7 +491,7 @@ void DisplayWindow::paintDigits(BgrColour colour) {
     for (int g = 0; g < kSegmentGroups; ++g)
         for (int e = 0; e < kSegmentElements; ++e)
             setPaintedColour(segment(g, e), colour);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kColonDots; ++i)
         setPaintedColour(dot(i), colour);
 }
 
@@ -500,7 +502,7 @@ void DisplayWindow::paintPhase(BlinkPhase phase) {
                              phase == BlinkPhase::Dark && darkInDarkPhase(g, e, row_.seg6DarkElements)
                                  ? kBlack
                                  : kFullRed);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kColonDots; ++i)
         setPaintedColour(dot(i), phase == BlinkPhase::Dark ? kBlack : kFullRed);
 }
 
