@@ -26,7 +26,6 @@ import harness  # noqa: E402
 import test_road as road  # noqa: E402
 from drift import Clicker  # noqa: E402
 from harness import digits  # noqa: E402
-from test_display_blink import FastScreen  # noqa: E402
 
 
 class Typist(Clicker):
@@ -67,7 +66,7 @@ def main():
         display = s.find_window("SixDigit1024")
         harness.wait_until(lambda: s.window_geometry(display) == (0, 0, s.width, s.height), 10, 0.1)
         harness.wait_until(lambda: s.focused_role() == "TimerSixDigit1024", 10, 0.1, "no panel focus")
-        fast = FastScreen(s.display)
+        fast = harness.FastScreen(s.display)
         typist = Typist(s.display)
         screen = road.Screen(s, fast, variant, display)
         try:

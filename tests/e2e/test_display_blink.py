@@ -8,8 +8,6 @@ of the layout table (from quorvane_layoutdump).
         --layoutdump build/tests/display/quorvane_layoutdump
 """
 
-import ctypes
-import ctypes.util
 import time
 
 import harness
@@ -28,76 +26,13 @@ def variant():
     return next(v for v in _layout["variants"] if v["name"] == VARIANT)
 
 
-class _XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
-                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
-                ("bits_per_pixel", ctypes.c_int)]
-
-
-class FastScreen:
-    """The screen read straight from the X server: an `import` screenshot takes over half a
-    second, far longer than a blink phase; this takes a few milliseconds."""
-
-    def __init__(self, display_name):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XGetImage.restype = ctypes.POINTER(_XImage)
-        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x.XFree.argtypes = [ctypes.c_void_p]
-        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = self.x.XOpenDisplay(display_name.encode())
-        if not self.display:
-            raise RuntimeError(f"cannot open display {display_name}")
-        self.root = self.x.XDefaultRootWindow(self.display)
-
-    def close(self):
-        self.x.XCloseDisplay(self.display)
-
-    def shot(self, width, height):
-        all_planes, z_pixmap = 0xFFFFFFFF, 2
-        img = self.x.XGetImage(self.display, self.root, 0, 0, width, height, all_planes, z_pixmap)
-        try:
-            i = img.contents
-            if i.bits_per_pixel != 32:
-                raise RuntimeError(f"{i.bits_per_pixel} bits per pixel")
-            data = ctypes.string_at(i.data, i.bytes_per_line * i.height)
-            return _Shot(data, i.bytes_per_line)
-        finally:
-            self.x.XFree(img.contents.data)
-            self.x.XFree(img)
-
-
-class _Shot:
-    def __init__(self, data, stride):
-        self.data, self.stride = data, stride
-
-    def pixel(self, x, y):
-        o = y * self.stride + x * 4
-        return (self.data[o + 2], self.data[o + 1], self.data[o])  # B, G, R, unused in memory
-
-
 _screen = None
 
 
 def phase(s, origin):
     """'lit' (the digits read 000000), 'dark' (every segment black) or what was read."""
-    shot = _screen.shot(s.width, s.height)
-    v = variant()
-    seen = layouts.decode(shot, v, origin)
-    if seen == "000000":
-        return "lit"
-    ox, oy = origin
-    every = [e for g in v["segments"][:6] for e in g]
-    if all(layouts.is_black(shot.pixel(ox + x + w // 2, oy + y + h // 2)) for x, y, w, h in every
-           if w < h):
-        return "dark"
-    return seen
+    seen = digits.reading(_screen.shot(s.width, s.height), variant(), origin)
+    return {"000000": "lit", digits.DARK: "dark"}.get(seen, seen)
 
 
 def watch(s, origin, seconds, step=0.02):
@@ -136,7 +71,7 @@ class Blink(harness.SessionTestCase):
     def test_blinks_and_stop_ends_it_lit(self):
         global _screen
         s = self.session
-        _screen = FastScreen(s.env["DISPLAY"])
+        _screen = harness.FastScreen(s.env["DISPLAY"])
         self.addCleanup(_screen.close)
         self.start()
         display, panel = layouts.open_variant(s, variant())

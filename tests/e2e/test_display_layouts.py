@@ -128,12 +128,8 @@ class ClassScreen(harness.SessionTestCase):
 
     def check_class(self):
         for variant in [v for v in layout()["variants"] if v["width"] == self.session.width]:
-            with self.subTest(variant["name"]):
-                program = self.start()
-                try:
-                    self.check_variant(variant)
-                finally:
-                    program.stop()
+            with self.subTest(variant["name"]), self.running():
+                self.check_variant(variant)
 
     def check_variant(self, variant):
         s = self.session
@@ -155,12 +151,8 @@ class ClassScreen(harness.SessionTestCase):
                                    f"first at {where}")
 
 
-for _w, _h in SCREENS:
-    _name = f"Screen{_w}x{_h}"
-    globals()[_name] = type(_name, (ClassScreen,), {
-        "session_options": {"width": _w, "height": _h},
-        "test_three_variants": ClassScreen.check_class,
-    })
+globals().update(harness.per_screen(ClassScreen, [(size, {}) for size in SCREENS],
+                                    test_three_variants=ClassScreen.check_class))
 
 
 if __name__ == "__main__":

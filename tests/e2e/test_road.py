@@ -15,7 +15,6 @@ import harness
 import test_display_layouts as layouts
 from harness import digits
 from harness.digits import DARK
-from test_display_blink import FastScreen
 
 # The launcher's start choices, in twips of its client area.
 COMMAND1 = (2595, 3720, 3480, 330)  # "Start 6 Digit 24 Hour Timer"
@@ -93,7 +92,7 @@ class Road(harness.SessionTestCase):
         harness.wait_until(lambda: s.window_geometry(display) == (0, 0, s.width, s.height), 10, 0.1,
                            f"{name} does not cover the screen")
         harness.wait_until(lambda: s.focused_role() == v["panel"], 5, 0.1, "the panel has no keyboard")
-        fast = FastScreen(s.display)
+        fast = harness.FastScreen(s.display)
         self.addCleanup(fast.close)
         self.panel = panel
         return Screen(s, fast, v, display), panel

@@ -9,7 +9,6 @@ seconds field: a digit typed at once shows as the seconds on the large digits.
 import harness
 import test_road as road
 from harness import digits
-from test_display_blink import FastScreen
 
 BUTTONS = {6: road.COMMAND1, 4: road.COMMAND5, 2: road.COMMAND6}
 
@@ -41,14 +40,10 @@ class StartChoices(harness.SessionTestCase):
     def check_choices(self):
         s = self.session
         for digits, (name, place) in self.choices.items():
-            with self.subTest(name):
-                program = self.start()
-                try:
-                    launcher = s.find_window("Form1024", timeout=20)
-                    s.click_twips(launcher, *BUTTONS[digits])
-                    self.check_window(launcher, name, place)
-                finally:
-                    program.stop()
+            with self.subTest(name), self.running():
+                launcher = s.find_window("Form1024", timeout=20)
+                s.click_twips(launcher, *BUTTONS[digits])
+                self.check_window(launcher, name, place)
 
     def check_window(self, launcher, name, place):
         s = self.session
@@ -65,22 +60,14 @@ class StartChoices(harness.SessionTestCase):
 
         harness.wait_until(lambda: s.focused_role() == v["panel"], 5, 0.1, "the panel has no keyboard")
         s.type_text("7")
-        fast = FastScreen(s.display)
-        try:
-            screen = road.Screen(s, fast, v, display)
-            wanted = "0" * (v["digits"] - 1) + "7"
-            screen.watch(until=lambda r: r == wanted, timeout=5)
-        finally:
-            fast.close()
+        wanted = "0" * (v["digits"] - 1) + "7"
+        with harness.FastScreen(s.display) as fast:
+            road.Screen(s, fast, v, display).watch(until=lambda r: r == wanted, timeout=5)
 
 
-for (_w, _h), _choices in SCREENS:
-    _name = f"Screen{_w}x{_h}"
-    globals()[_name] = type(_name, (StartChoices,), {
-        "session_options": {"width": _w, "height": _h},
-        "choices": _choices,
-        "test_start_buttons": StartChoices.check_choices,
-    })
+globals().update(harness.per_screen(
+    StartChoices, [(size, {"choices": choices}) for size, choices in SCREENS],
+    test_start_buttons=StartChoices.check_choices))
 
 
 if __name__ == "__main__":

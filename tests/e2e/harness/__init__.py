@@ -12,14 +12,16 @@
 QUORVANE_E2E_KEEP=1 keeps a session's folder (server logs, program output) after it ends.
 """
 
+from .fastscreen import FastScreen
 from .image import Image
 from .procs import wait_until
 from .session import Program, Session
 from .sound import (Recorder, dominant_frequency, first_onset, last_sound, loudness, peak, rms_db,
                     spans)
-from .testing import SessionTestCase, binary, main
+from .testing import SessionTestCase, binary, main, per_screen
 
 __all__ = [
-    "Image", "Program", "Recorder", "Session", "SessionTestCase", "binary", "dominant_frequency",
-    "first_onset", "last_sound", "loudness", "main", "peak", "rms_db", "spans", "wait_until",
+    "FastScreen", "Image", "Program", "Recorder", "Session", "SessionTestCase", "binary",
+    "dominant_frequency", "first_onset", "last_sound", "loudness", "main", "peak", "per_screen", "rms_db",
+    "spans", "wait_until",
 ]

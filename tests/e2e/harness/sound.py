@@ -66,13 +66,14 @@ class Recorder:
         """Ends the recording; returns all samples."""
         procs.stop(self._proc, timeout=2)
         self._thread.join(2)
+        self._proc.stdout.close()
         return self.samples()
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        if self._proc.poll() is None:
+        if not self._proc.stdout.closed:
             self.stop()
         return False
 

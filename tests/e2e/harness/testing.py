@@ -1,6 +1,7 @@
 """Glue for e2e test scripts run by CTest as `python3 script.py --binary <path>`."""
 
 import argparse
+import contextlib
 import os
 import sys
 import unittest
@@ -74,6 +75,15 @@ class SessionTestCase(unittest.TestCase):
         self._started.append(program)
         return program
 
+    @contextlib.contextmanager
+    def running(self, *args, **kwargs):
+        """The program under test for the length of a with block (e.g. a fresh copy per subtest)."""
+        program = self.start(*args, **kwargs)
+        try:
+            yield program
+        finally:
+            program.stop()
+
     def _failed(self):
         result = getattr(getattr(self, "_outcome", None), "result", None)
         return result is not None and any(test is self for test, _ in result.failures + result.errors)
@@ -93,3 +103,18 @@ class SessionTestCase(unittest.TestCase):
                 sys.stderr.write(f"screenshot: {path}\n")
             except Exception as error:  # the report must not hide the failure
                 sys.stderr.write(f"no screenshot: {error}\n")
+
+
+def per_screen(base, screens, **tests):
+    """{class name: class}: a subclass of base per screen size, each with a session of that size;
+    screens is [((width, height), {attribute: value})], tests are the subclasses' test methods.
+
+        globals().update(per_screen(ClassScreen, [((640, 480), {})], test_all=ClassScreen.check))
+    """
+    classes = {}
+    for (width, height), attributes in screens:
+        name = f"Screen{width}x{height}"
+        classes[name] = type(name, (base,), {
+            "__module__": base.__module__, "session_options": {"width": width, "height": height},
+            **tests, **attributes})
+    return classes
