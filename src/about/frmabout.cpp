@@ -69,27 +69,30 @@ constexpr ControlRow kText1{u"Text1", K::TextEdit, {480, 0, 4935, 2595},
 constexpr TwipsRect kVScroll1{75, 225, 255, 7095};
 constexpr TwipsRect kScrollspeed{7065, 990, 630, 3510};
 
+// The scroll runs from the text just below `Picture1`'s bottom to the text just above its top.
+static_assert(kAboutScroll.max == kPicture1.height && kAboutScroll.min == -kText1.place.height);
+
 struct ShapeRow {
     TwipsRect place;
     std::uint32_t border;
 };
 // Drawn in this order, so `Shape2` lies over `Shape1`.
 constexpr std::array<ShapeRow, 2> kShapes{{
-    {{1380, 1005, 5685, 3480}, 0xFFFFFF}, // Shape1
-    {{1140, 855, 6165, 3750}, bgr::black},    // Shape2, in the window text's default colour
+    {{1380, 1005, 5685, 3480}, bgr::white}, // Shape1
+    {{1140, 855, 6165, 3750}, bgr::black},  // Shape2, in the window text's default colour
 }};
 // clang-format on
 
 } // namespace
 
-frmAbout::frmAbout(Windows& windows) : windows_(windows), timer1_(200ms, this) {
+frmAbout::frmAbout(Windows& windows) : timer1_(200ms, this) {
     setObjectName(QStringLiteral("frmAbout"));
     // A child of the launcher: it opens over it and has no task-bar entry of its own.
     setParent(&windows.launcher(),
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowRole(objectName());
     setAttribute(Qt::WA_DeleteOnClose);
-    setControlColours(this, 0xFFFFFF, bgr::black);
+    setControlColours(this, bgr::white, bgr::black);
     const double dpi = logicalDpiOf(this);
     setFixedSize(twipsToPixels(kClient.width, dpi), twipsToPixels(kClient.height, dpi));
 
@@ -105,7 +108,7 @@ frmAbout::frmAbout(Windows& windows) : windows_(windows), timer1_(200ms, this) {
     picture1_ = new QFrame(this);
     picture1_->setObjectName(QStringLiteral("Picture1"));
     picture1_->setFrameShape(QFrame::Box);
-    setControlColours(picture1_, 0xFFFFFF, bgr::black);
+    setControlColours(picture1_, bgr::white, bgr::black);
     placeControl(picture1_, kPicture1);
     text1_ = qobject_cast<QTextEdit*>(buildControl(picture1_, kText1));
     text1_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -40,7 +40,6 @@ private:
     void Label3_Click();
     void openMailLink();
 
-    Windows& windows_;
     QFrame* picture1_ = nullptr;
     QTextEdit* text1_ = nullptr;
     QSlider* scrollspeed_ = nullptr;

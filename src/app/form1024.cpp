@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -350,15 +351,9 @@ void Form1024::moveEvent(QMoveEvent* event) {
 }
 
 bool Form1024::otherWindowOpen() const {
-    QStringList names{QStringLiteral("frmAbout"), QStringLiteral("Voltsfrm"), QStringLiteral("Wattsfrm")};
-    for (DisplayVariant v : kAllVariants)
-        names << displayWindowName(v) << timerPanelName(v);
-    for (const QString& name : names) {
-        const QWidget* w = windows_.existing(name);
-        if (w && w->isVisible())
-            return true;
-    }
-    return false;
+    const std::vector<QWidget*> open = windows_.existingWindows();
+    return std::any_of(open.begin(), open.end(),
+                       [this](const QWidget* w) { return w != this && w->isVisible(); });
 }
 
 void Form1024::closeEvent(QCloseEvent* event) {

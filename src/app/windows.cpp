@@ -40,11 +40,11 @@ frmAbout& Windows::about() {
 }
 
 OhmsLawWindow& Windows::volts() {
-    return ensure(volts_, [this] { return new OhmsLawWindow(OhmsLawKind::Volts, *this); });
+    return ensure(volts_, [] { return new OhmsLawWindow(OhmsLawKind::Volts); });
 }
 
 OhmsLawWindow& Windows::watts() {
-    return ensure(watts_, [this] { return new OhmsLawWindow(OhmsLawKind::Watts, *this); });
+    return ensure(watts_, [] { return new OhmsLawWindow(OhmsLawKind::Watts); });
 }
 
 DisplayWindow& Windows::display(DisplayVariant v) {
@@ -64,17 +64,25 @@ TimerPanel* Windows::existingPanel(DisplayVariant v) const {
 }
 
 QWidget* Windows::existing(const QString& objectName) const {
+    for (QWidget* w : existingWindows())
+        if (w->objectName() == objectName)
+            return w;
+    return nullptr;
+}
+
+std::vector<QWidget*> Windows::existingWindows() const {
+    std::vector<QWidget*> all;
     const std::array<QWidget*, 4> singles{launcher_.data(), about_.data(), volts_.data(), watts_.data()};
     for (QWidget* w : singles)
-        if (w && w->objectName() == objectName)
-            return w;
+        if (w)
+            all.push_back(w);
     for (std::size_t i = 0; i < kVariantCount; ++i) {
-        if (displays_[i] && displays_[i]->objectName() == objectName)
-            return displays_[i].data();
-        if (panels_[i] && panels_[i]->objectName() == objectName)
-            return panels_[i].data();
+        if (displays_[i])
+            all.push_back(displays_[i].data());
+        if (panels_[i])
+            all.push_back(panels_[i].data());
     }
-    return nullptr;
+    return all;
 }
 
 CountMode Windows::countMode() {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 namespace quorvane {
 
@@ -40,6 +41,8 @@ public:
     DisplayWindow* existingDisplay(DisplayVariant v) const;
     TimerPanel* existingPanel(DisplayVariant v) const;
     QWidget* existing(const QString& objectName) const;
+    // Every window that exists now.
+    std::vector<QWidget*> existingWindows() const;
 
     // The launcher's count direction, read live.
     CountMode countMode();

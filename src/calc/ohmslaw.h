@@ -6,11 +6,16 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <cstddef>
 #include <optional>
 
 namespace quorvane {
 
 enum class OhmsLawKind { Volts, Watts };
+
+constexpr std::size_t ohmsLawIndex(OhmsLawKind kind) {
+    return static_cast<std::size_t>(kind);
+}
 
 // A box's number: its leading number, 0 when it has none; beyond the range of a double it
 // saturates to the largest finite value of its sign.

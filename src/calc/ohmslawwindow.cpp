@@ -52,7 +52,8 @@ constexpr std::array<OhmsLawRow, 2> kRows{{
      {7575, 2010, 2000, 675}, {585, 3240, 1815, 2535}, {6975, 2985, 4320, 4320}},
 }};
 // clang-format on
-static_assert(kRows[0].kind == OhmsLawKind::Volts && kRows[1].kind == OhmsLawKind::Watts);
+static_assert(kRows[ohmsLawIndex(OhmsLawKind::Volts)].kind == OhmsLawKind::Volts);
+static_assert(kRows[ohmsLawIndex(OhmsLawKind::Watts)].kind == OhmsLawKind::Watts);
 
 constexpr QStringView kSans = u"MS Sans Serif";
 constexpr FontRow kLabelFont{kSans, 13.5};
@@ -86,15 +87,14 @@ void wrapCaption(QPushButton* button) {
 
 } // namespace
 
-OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind, Windows& windows)
-    : row_(kRows[kind == OhmsLawKind::Volts ? 0 : 1]), windows_(windows) {
+OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind) : row_(kRows[ohmsLawIndex(kind)]) {
     setObjectName(row_.name.toString());
     setWindowRole(objectName());
     // Sizeable, with a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(row_.caption.toString());
-    setControlColours(this, 0xFFFFFF, bgr::black);
+    setControlColours(this, bgr::white, bgr::black);
 
     // Labels first: they lie under the windowed controls.
     for (const ControlRow& row : {label(u"Label1(0)", row_.firstCaption, row_.firstLabel),

@@ -12,7 +12,6 @@ class QTextEdit;
 
 namespace quorvane {
 
-class Windows;
 struct OhmsLawRow;
 
 class OhmsLawWindow final : public QWidget {
@@ -20,7 +19,7 @@ class OhmsLawWindow final : public QWidget {
     Q_DISABLE_COPY_MOVE(OhmsLawWindow)
 
 public:
-    OhmsLawWindow(OhmsLawKind kind, Windows& windows);
+    explicit OhmsLawWindow(OhmsLawKind kind);
 
 private:
     void Form_Load();
@@ -28,7 +27,6 @@ private:
     void Command2_Click();
 
     const OhmsLawRow& row_;
-    Windows& windows_;
     QLineEdit* prompt_ = nullptr;        // `Text3(0)`
     std::array<QLineEdit*, 3> inputs_{}; // the first box, `Current`, `Resis`
     QTextEdit* answer_ = nullptr;
