@@ -18,7 +18,6 @@ latency, and the lateness beyond it (goal: under 50 ms). Figures only; nothing i
 
 import argparse
 import ctypes
-import math
 import os
 import statistics
 import subprocess
@@ -100,12 +99,8 @@ class StampedRecorder:
             return len(self.data) // 2
 
     def wait_for(self, seconds, timeout):
-        end = time.monotonic() + timeout
         target = self.samples_so_far() + int(seconds * RATE)
-        while self.samples_so_far() < target:
-            if time.monotonic() > end:
-                raise RuntimeError("the recording stalled")
-            time.sleep(0.02)
+        harness.wait_until(lambda: self.samples_so_far() >= target, timeout, 0.02, "the recording stalled")
 
     def time_of(self, sample):
         """CLOCK_MONOTONIC time at which a sample was recorded: the earliest arrival explains it
@@ -124,9 +119,7 @@ class StampedRecorder:
         start = max(0, start - int(0.5 * RATE))
         step = int(window * RATE)
         for i in range(start, len(samples) - step, step):
-            chunk = samples[i:i + step]
-            energy = sum(s * s for s in chunk) / step
-            if energy > 0 and 10 * math.log10(energy / 32768.0 ** 2) >= THRESHOLD_DB:
+            if harness.rms_db(samples[i:i + step]) >= THRESHOLD_DB:
                 t = self.time_of(i)
                 if t >= mono:
                     return t

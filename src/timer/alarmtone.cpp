@@ -52,16 +52,11 @@ std::vector<double> synthesize() {
     return out;
 }
 
-void appendLe32(QByteArray& b, quint32 v) {
-    char bytes[4];
+template <typename T>
+void appendLe(QByteArray& b, T v) {
+    char bytes[sizeof(T)];
     qToLittleEndian(v, bytes);
-    b.append(bytes, 4);
-}
-
-void appendLe16(QByteArray& b, quint16 v) {
-    char bytes[2];
-    qToLittleEndian(v, bytes);
-    b.append(bytes, 2);
+    b.append(bytes, sizeof(T));
 }
 
 } // namespace
@@ -72,19 +67,19 @@ QByteArray alarmWav() {
     QByteArray wav;
     wav.reserve(static_cast<qsizetype>(44 + dataBytes));
     wav.append("RIFF");
-    appendLe32(wav, 36 + dataBytes);
+    appendLe<quint32>(wav, 36 + dataBytes);
     wav.append("WAVEfmt ");
-    appendLe32(wav, 16);
-    appendLe16(wav, 1); // PCM
-    appendLe16(wav, 1); // mono
-    appendLe32(wav, kAlarmSampleRate);
-    appendLe32(wav, kAlarmSampleRate * 2);
-    appendLe16(wav, 2);
-    appendLe16(wav, 16);
+    appendLe<quint32>(wav, 16);
+    appendLe<quint16>(wav, 1); // PCM
+    appendLe<quint16>(wav, 1); // mono
+    appendLe<quint32>(wav, kAlarmSampleRate);
+    appendLe<quint32>(wav, kAlarmSampleRate * 2);
+    appendLe<quint16>(wav, 2);
+    appendLe<quint16>(wav, 16);
     wav.append("data");
-    appendLe32(wav, dataBytes);
+    appendLe<quint32>(wav, dataBytes);
     for (double s : samples)
-        appendLe16(wav, static_cast<quint16>(static_cast<qint16>(std::lround(s * 32767.0))));
+        appendLe<quint16>(wav, static_cast<quint16>(static_cast<qint16>(std::lround(s * 32767.0))));
     return wav;
 }
 

@@ -21,8 +21,7 @@ enum class FieldPlace {
 
 enum class SilenceKey {
     Silence,      // mutes, pauses, stops the flashing, arms Stop and the pre-flash at 00:00:00
-    PauseAndDark, // pauses and stops the flashing; mutes only in count-up; a key release ends both blink
-                  // timers
+    PauseAndDark, // mutes, pauses and stops the flashing; a key release ends both blink timers
 };
 
 struct PanelRow {

@@ -104,17 +104,22 @@ TimerPanel::TimerPanel(DisplayVariant variant, Windows& windows)
     setAutoFillBackground(true);
     colour(this, ink::white, ink::black);
 
-    constexpr std::array<std::chrono::milliseconds, 6> intervals{1000ms, 1000ms, 10ms, 10ms, 100ms, 10ms};
+    struct TimerRow {
+        std::chrono::milliseconds interval;
+        void (TimerPanel::*tick)();
+    };
+    constexpr std::array<TimerRow, 6> timerRows{{{1000ms, &TimerPanel::Timer1_Timer},
+                                                 {1000ms, &TimerPanel::Timer2_Timer},
+                                                 {10ms, &TimerPanel::Timer3_Timer},
+                                                 {10ms, &TimerPanel::Timer4_Timer},
+                                                 {100ms, &TimerPanel::Timer5_Timer},
+                                                 {10ms, &TimerPanel::Timer6_Timer}}};
+    static_assert(timerRows.size() == std::tuple_size_v<decltype(timers_)>);
     for (std::size_t i = 0; i < timers_.size(); ++i) {
-        timers_[i] = new WindowTimer(intervals[i], this);
+        timers_[i] = new WindowTimer(timerRows[i].interval, this);
         timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
+        connect(timers_[i], &WindowTimer::timeout, this, timerRows[i].tick);
     }
-    connect(timers_[0], &WindowTimer::timeout, this, &TimerPanel::Timer1_Timer);
-    connect(timers_[1], &WindowTimer::timeout, this, &TimerPanel::Timer2_Timer);
-    connect(timers_[2], &WindowTimer::timeout, this, &TimerPanel::Timer3_Timer);
-    connect(timers_[3], &WindowTimer::timeout, this, &TimerPanel::Timer4_Timer);
-    connect(timers_[4], &WindowTimer::timeout, this, &TimerPanel::Timer5_Timer);
-    connect(timers_[5], &WindowTimer::timeout, this, &TimerPanel::Timer6_Timer);
 
     player_ = new AlarmPlayer(this);
     buildControls();
@@ -520,17 +525,12 @@ void TimerPanel::stopCore() {
 }
 
 void TimerPanel::Command3_MouseDown() {
-    player_->SetMuted(true);
-    timer(1).setEnabled(false);
-    endBlinking();
+    stopCore();
     textPreFlash_->setText(QStringLiteral("00:00:00"));
-    timer(5).setEnabled(false);
 }
 
 void TimerPanel::Command3_MouseUp() {
-    stopCore();
-    stopCore();
-    moveOntoStart(command4_);
+    Command3_Click();
 }
 
 void TimerPanel::Command3_Click() {
@@ -564,21 +564,15 @@ void TimerPanel::Command4_Click() {
 }
 
 void TimerPanel::SilenceAlarm_KeyDown() {
-    if (row_.silenceKey == SilenceKey::PauseAndDark) {
-        timer(1).setEnabled(false);
-        command1_->setEnabled(true);
-        endBlinking();
-        timer(2).setEnabled(false);
-        player_->SetMuted(true);
-        return;
-    }
     player_->SetMuted(true);
     timer(1).setEnabled(false);
-    command3_->setEnabled(true);
     command1_->setEnabled(true);
     endBlinking();
     timer(2).setEnabled(false);
-    textPreFlash_->setText(QStringLiteral("00:00:00"));
+    if (row_.silenceKey == SilenceKey::Silence) {
+        command3_->setEnabled(true);
+        textPreFlash_->setText(QStringLiteral("00:00:00"));
+    }
 }
 
 void TimerPanel::SilenceAlarm_KeyUp() {

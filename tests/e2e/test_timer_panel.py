@@ -48,11 +48,9 @@ class TimerPanel(harness.SessionTestCase):
             # Three seconds shown, the alarm on the fourth tick; one xdotool call is ~0.1 s.
             self.assertGreater(onset - start_mark, 3.8)
             self.assertLess(onset - start_mark, 4.4)
-            # Stop now lies over Start. A second click on the very same point would wait for a
-            # pointer motion that never comes (xdotool mousemove --sync), so aim a little aside.
-            x, y = s.twips_centre(self.panel, *START)
+            # Stop now lies over Start.
             stop_mark = rec.position()
-            s.click_px(x + 5, y)
+            s.click_twips(self.panel, *START)
             harness.wait_until(lambda: rec.position() > stop_mark + 1.5, 10, 0.05, "recording stalled")
             levels = harness.loudness(rec.samples())
         last = harness.last_sound(levels, -60, after=stop_mark)
