@@ -73,7 +73,7 @@ enum class ChildControl {
     AlarmCoverStartText,
     AlarmCoverBtn,
 };
-inline constexpr std::size_t kChildControlCount = 16;
+inline constexpr std::size_t kChildControlCount = static_cast<std::size_t>(ChildControl::AlarmCoverBtn) + 1;
 
 // Stacking, topmost first. A control the window does not have is skipped.
 // clang-format off

@@ -57,6 +57,47 @@ constexpr std::size_t childIndex(ChildControl c) {
     return static_cast<std::size_t>(c);
 }
 
+const TwipsRect* orNull(const std::optional<TwipsRect>& r) {
+    return r ? &*r : nullptr;
+}
+
+// Each child control's object name and place, in one row. The level buttons take their names
+// from the window's row.
+struct ChildRow {
+    ChildControl control;
+    const char* name;
+    const TwipsRect* (*place)(const DisplayGeometry&);
+};
+
+// clang-format off
+constexpr std::array<ChildRow, kChildControlCount> kChildRows{{
+    {ChildControl::Frame1, "Frame1", [](const DisplayGeometry& g) { return &g.frame1; }},
+    {ChildControl::Frame2, "Frame2", [](const DisplayGeometry& g) { return orNull(g.frame2); }},
+    {ChildControl::Picture1, "Picture1", [](const DisplayGeometry& g) { return orNull(g.picture1); }},
+    {ChildControl::Text1, "Text1", [](const DisplayGeometry& g) { return orNull(g.text1); }},
+    {ChildControl::GiantCoverFrame, "Giantcoverframe", [](const DisplayGeometry& g) { return orNull(g.giantCoverFrame); }},
+    {ChildControl::Nowtime, "nowtime", [](const DisplayGeometry& g) { return &g.nowtime; }},
+    {ChildControl::Minimize, "Minimize", [](const DisplayGeometry& g) { return &g.minimize; }},
+    {ChildControl::Bright, nullptr, [](const DisplayGeometry& g) { return &g.bright; }},
+    {ChildControl::Medium, nullptr, [](const DisplayGeometry& g) { return &g.medium; }},
+    {ChildControl::Dim, nullptr, [](const DisplayGeometry& g) { return &g.dim; }},
+    {ChildControl::StopAlarm, "StopAlarm", [](const DisplayGeometry& g) { return &g.stopAlarm; }},
+    {ChildControl::Setalarm, "Setalarm", [](const DisplayGeometry& g) { return &g.setAlarm; }},
+    {ChildControl::Silence1, "Silence1", [](const DisplayGeometry& g) { return &g.silence1; }},
+    {ChildControl::AlarmCover, "Alarmcover", [](const DisplayGeometry& g) { return &g.alarmCover; }},
+    {ChildControl::AlarmCoverStartText, "Alarmcoverstarttext", [](const DisplayGeometry& g) { return &g.alarmCoverStartText; }},
+    {ChildControl::AlarmCoverBtn, "Alarmcoverbtn", [](const DisplayGeometry& g) { return &g.alarmCoverBtn; }},
+}};
+// clang-format on
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kChildRows.size(); ++i)
+            if (childIndex(kChildRows[i].control) != i)
+                return false;
+        return true;
+    }(),
+    "one row per child control, in the enum's order");
+
 void setColour(QWidget* w, QPalette::ColorRole role, BgrColour colour) {
     QPalette p = w->palette();
     p.setColor(role, bgrColor(colour));
@@ -281,19 +322,9 @@ void DisplayWindow::buildChildren() {
     connect(coverBtn, &QPushButton::clicked, this, &DisplayWindow::Alarmcoverbtn_Click);
     c[childIndex(ChildControl::AlarmCoverBtn)] = coverBtn;
 
-    // clang-format off
-    constexpr std::array<std::pair<ChildControl, const char*>, 13> kNames{{
-        {ChildControl::Frame1, "Frame1"}, {ChildControl::Frame2, "Frame2"}, {ChildControl::Picture1, "Picture1"},
-        {ChildControl::Text1, "Text1"}, {ChildControl::GiantCoverFrame, "Giantcoverframe"},
-        {ChildControl::Nowtime, "nowtime"}, {ChildControl::Minimize, "Minimize"},
-        {ChildControl::StopAlarm, "StopAlarm"}, {ChildControl::Setalarm, "Setalarm"},
-        {ChildControl::Silence1, "Silence1"}, {ChildControl::AlarmCover, "Alarmcover"},
-        {ChildControl::AlarmCoverStartText, "Alarmcoverstarttext"}, {ChildControl::AlarmCoverBtn, "Alarmcoverbtn"},
-    }};
-    // clang-format on
-    for (const auto& [control, name] : kNames)
-        if (QWidget* w = c[childIndex(control)])
-            w->setObjectName(QString::fromLatin1(name));
+    for (const ChildRow& r : kChildRows)
+        if (QWidget* w = c[childIndex(r.control)]; w && r.name)
+            w->setObjectName(QString::fromLatin1(r.name));
 }
 
 void DisplayWindow::stackChildren() {
@@ -314,27 +345,10 @@ void DisplayWindow::placeAll() {
     for (Painted& p : painted_)
         p.px = px(p.twips);
 
-    const std::array<std::pair<ChildControl, const TwipsRect*>, 16> places{{
-        {ChildControl::Frame1, &geometry_.frame1},
-        {ChildControl::Frame2, geometry_.frame2 ? &*geometry_.frame2 : nullptr},
-        {ChildControl::Picture1, geometry_.picture1 ? &*geometry_.picture1 : nullptr},
-        {ChildControl::Text1, geometry_.text1 ? &*geometry_.text1 : nullptr},
-        {ChildControl::GiantCoverFrame, geometry_.giantCoverFrame ? &*geometry_.giantCoverFrame : nullptr},
-        {ChildControl::Nowtime, &geometry_.nowtime},
-        {ChildControl::Minimize, &geometry_.minimize},
-        {ChildControl::Bright, &geometry_.bright},
-        {ChildControl::Medium, &geometry_.medium},
-        {ChildControl::Dim, &geometry_.dim},
-        {ChildControl::StopAlarm, &geometry_.stopAlarm},
-        {ChildControl::Setalarm, &geometry_.setAlarm},
-        {ChildControl::Silence1, &geometry_.silence1},
-        {ChildControl::AlarmCover, &geometry_.alarmCover},
-        {ChildControl::AlarmCoverStartText, &geometry_.alarmCoverStartText},
-        {ChildControl::AlarmCoverBtn, &geometry_.alarmCoverBtn},
-    }};
-    for (const auto& [control, rect] : places)
-        if (QWidget* w = children_[childIndex(control)]; w && rect)
-            w->setGeometry(px(*rect));
+    for (const ChildRow& r : kChildRows)
+        if (QWidget* w = children_[childIndex(r.control)]; w)
+            if (const TwipsRect* rect = r.place(geometry_))
+                w->setGeometry(px(*rect));
     update();
 }
 
