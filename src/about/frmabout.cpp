@@ -1,12 +1,12 @@
 #include "about/frmabout.h"
 
-#include "about/aboutscroll.h"
-#include "app/bgrcolor.h"
-#include "app/clickwatcher.h"
-#include "app/controls.h"
+#include "core/aboutscroll.h"
+#include "widgets/bgrcolor.h"
+#include "widgets/clickwatcher.h"
+#include "widgets/controls.h"
 #include "app/form1024.h"
 #include "app/windows.h"
-#include "platform/twips.h"
+#include "widgets/twips.h"
 #include "platform/windowhints.h"
 
 #include <QDesktopServices>

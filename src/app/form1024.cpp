@@ -1,18 +1,18 @@
 #include "app/form1024.h"
 
 #include "about/frmabout.h"
-#include "app/bgrcolor.h"
-#include "app/clickwatcher.h"
-#include "app/controls.h"
+#include "widgets/bgrcolor.h"
+#include "widgets/clickwatcher.h"
+#include "widgets/controls.h"
 #include "app/manualgrid.h"
 #include "app/powerlook.h"
-#include "app/widthband.h"
+#include "core/widthband.h"
 #include "app/windows.h"
 #include "display/displaywindow.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
 #include "platform/windowhints.h"
-#include "timer/numberreading.h"
+#include "core/numberreading.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

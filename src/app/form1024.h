@@ -5,8 +5,8 @@
 // width (or any of them through its hidden grid), opens the about window, and beeps while a
 // screen saver runs. Created through Windows::launcher(); main() does nothing else.
 
-#include "app/countmode.h"
-#include "display/variant.h"
+#include "core/countmode.h"
+#include "core/variant.h"
 #include "platform/windowtimer.h"
 
 #include <QRect>

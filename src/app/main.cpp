@@ -1,7 +1,7 @@
 // Quorvane: a full-screen seven-segment countdown and count-up timer.
 #include "app/form1024.h"
 #include "app/windows.h"
-#include "platform/fonts.h"
+#include "widgets/fonts.h"
 #include "platform/platform.h"
 
 #include <QApplication>

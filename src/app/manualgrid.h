@@ -2,7 +2,7 @@
 // The launcher's hidden grid: eighteen small labels, one per display window, that open it
 // whatever the screen size. Columns are digit counts, rows width classes.
 
-#include "display/variant.h"
+#include "core/variant.h"
 
 #include <QStringView>
 #include <array>

@@ -3,8 +3,8 @@
 // and is created, running its load handler, the first time anything addresses it; a window that
 // was closed is created anew on its next use. Windows reach each other only through here.
 
-#include "app/countmode.h"
-#include "display/variant.h"
+#include "core/countmode.h"
+#include "core/variant.h"
 #include "platform/platform.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "calc/multimeterpicture.h"
 
-#include "app/bgrcolor.h"
+#include "widgets/bgrcolor.h"
 
 #include <QPainter>
 #include <QPainterPath>

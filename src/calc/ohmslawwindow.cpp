@@ -1,11 +1,11 @@
 #include "calc/ohmslawwindow.h"
 
-#include "app/bgrcolor.h"
-#include "app/clickwatcher.h"
-#include "app/controls.h"
+#include "widgets/bgrcolor.h"
+#include "widgets/clickwatcher.h"
+#include "widgets/controls.h"
 #include "calc/multimeterpicture.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>

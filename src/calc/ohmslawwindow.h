@@ -2,7 +2,7 @@
 // The two Ohm's-law calculators, `Voltsfrm` and `Wattsfrm`: one class, a row of data each. No
 // control of the program opens them; the arithmetic lives in calc/ohmslaw.h.
 
-#include "calc/ohmslaw.h"
+#include "core/ohmslaw.h"
 
 #include <QWidget>
 #include <array>

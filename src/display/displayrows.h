@@ -4,7 +4,7 @@
 // fonts and which handler does what are here. DisplayWindow reads these columns and never asks
 // which window it is.
 
-#include "display/variant.h"
+#include "core/variant.h"
 
 #include <array>
 #include <cstdint>

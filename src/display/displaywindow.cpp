@@ -1,11 +1,11 @@
 #include "display/displaywindow.h"
 
-#include "app/bgrcolor.h"
+#include "widgets/bgrcolor.h"
 #include "app/form1024.h"
 #include "app/windows.h"
-#include "display/datetext.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "core/datetext.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
 #include "platform/windowhints.h"
 #include "timer/timerpanel.h"
 

@@ -12,12 +12,12 @@
 // Used by the timer panel of the same variant: label1Caption(), setLabel6Caption(),
 // setLabel6Visible(), flash1()/flash2(), stopBlinking(), showDisplay(), maximize().
 
-#include "display/blink.h"
-#include "display/colours.h"
+#include "core/blink.h"
+#include "core/colours.h"
 #include "display/displayrows.h"
 #include "display/layout.h"
-#include "display/sevensegment.h"
-#include "display/variant.h"
+#include "core/sevensegment.h"
+#include "core/variant.h"
 #include "platform/windowtimer.h"
 
 #include <QFont>

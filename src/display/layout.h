@@ -3,27 +3,13 @@
 // (`geometryFor`). Nothing is moved at run time, so what a screen of each class shows follows
 // from these rows alone. Behaviour that differs per window lives in displayrows.h.
 
-#include "display/variant.h"
+#include "core/twipsrect.h"
+#include "core/variant.h"
 
 #include <array>
 #include <optional>
 
 namespace quorvane {
-
-struct TwipsRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    constexpr int right() const { return left + width; }
-    constexpr int bottom() const { return top + height; }
-    friend constexpr bool operator==(const TwipsRect&, const TwipsRect&) = default;
-};
-
-struct TwipsSize {
-    int width = 0;
-    int height = 0;
-};
 
 // A text label: place, point size (Times New Roman for unit names and `Label6`).
 struct LabelPlace {

@@ -1,6 +1,6 @@
 #include "platform/beeper.h"
 
-#include "platform/tone.h"
+#include "core/tone.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

@@ -1,6 +1,6 @@
 #include "platform/beeper.h"
 #include "platform/platform.h"
-#include "platform/powersupply.h"
+#include "core/powersupply.h"
 #include "platform/screensaver.h"
 #include "platform/singleinstance.h"
 

@@ -3,13 +3,13 @@
 // server directly: they ask these small interfaces, which `linuxPlatform()` implements for real
 // and tests replace with fakes (tests/support/fakeplatform.h).
 
+#include "core/powersupply.h"
+
 #include <QString>
 #include <chrono>
 #include <memory>
 
 namespace quorvane {
-
-enum class PowerState { Battery, Mains, Unknown };
 
 class PowerSource {
 public:

@@ -1,7 +1,7 @@
 #include "timer/alarmplayer.h"
 
-#include "timer/alarmtone.h"
-#include "timer/volume.h"
+#include "core/alarmtone.h"
+#include "core/volume.h"
 
 #include <QCoreApplication>
 #include <QDir>

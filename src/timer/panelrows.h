@@ -4,7 +4,7 @@
 // what depends on the digit count alone is in count.h (`limitsFor`).
 
 #include "display/layout.h"
-#include "display/variant.h"
+#include "core/variant.h"
 
 #include <QStringView>
 #include <array>

@@ -2,12 +2,12 @@
 
 #include "app/windows.h"
 #include "display/displaywindow.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "widgets/fonts.h"
+#include "widgets/twips.h"
 #include "timer/alarmplayer.h"
-#include "timer/numberreading.h"
+#include "core/numberreading.h"
 #include "timer/panelrows.h"
-#include "timer/volume.h"
+#include "core/volume.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -5,9 +5,9 @@
 // panels are this one class, configured by one row each (panelrows.h). The display window reads
 // `timeText()` and finds the panel's controls by object name ("Text3", "Text4", "Label2").
 
-#include "display/variant.h"
+#include "core/variant.h"
 #include "platform/windowtimer.h"
-#include "timer/count.h"
+#include "core/count.h"
 
 #include <QString>
 #include <QWidget>

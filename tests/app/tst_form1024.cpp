@@ -1,7 +1,7 @@
 #include "app/form1024.h"
 #include "app/windows.h"
 #include "fakeplatform.h"
-#include "platform/twips.h"
+#include "widgets/twips.h"
 #include "platform/windowtimer.h"
 
 #include <QLabel>

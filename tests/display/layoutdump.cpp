@@ -7,7 +7,7 @@
 #include "app/windows.h"
 #include "display/layout.h"
 #include "fakeplatform.h"
-#include "platform/twips.h"
+#include "widgets/twips.h"
 #include "timer/timerpanel.h"
 
 #include <QApplication>

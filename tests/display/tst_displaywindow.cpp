@@ -5,7 +5,7 @@
 #include "display/displaywindow.h"
 #include "display/layout.h"
 #include "fakeplatform.h"
-#include "platform/twips.h"
+#include "widgets/twips.h"
 #include "timer/timerpanel.h"
 
 #include <QAbstractButton>

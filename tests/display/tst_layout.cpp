@@ -2,7 +2,7 @@
 // geometry rows alone: the digits, dots and unit names the user must see, nothing else.
 
 #include "display/layout.h"
-#include "platform/twips.h"
+#include "widgets/twips.h"
 
 #include <QTest>
 #include <algorithm>

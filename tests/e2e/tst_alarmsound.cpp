@@ -5,7 +5,7 @@
 #include "app/windows.h"
 #include "fakeplatform.h"
 #include "timer/alarmplayer.h"
-#include "timer/alarmtone.h"
+#include "core/alarmtone.h"
 #include "timer/timerpanel.h"
 
 #include <QCoreApplication>

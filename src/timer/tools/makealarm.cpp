@@ -1,5 +1,5 @@
 // Writes the alarm sound to the file named on the command line; run by the build.
-#include "timer/alarmtone.h"
+#include "core/alarmtone.h"
 
 #include <QFile>
 #include <QString>
