@@ -1,36 +1,45 @@
 # Shared by scripts/run and scripts/test: the Debian packages Quorvane needs to build, run and
 # test, and how to get them. Sourced, not run.
 
+# What building and running need: scripts/run installs only these.
 QUORVANE_PACKAGES=(
-    # build
-    cmake g++ ninja-build pkg-config
-    qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
-    libx11-dev libxss-dev libxtst-dev libgl-dev
+    # build (librsvg2-bin renders the icon's sizes; python3 because every configure reads the
+    # test tree too)
+    cmake g++ ninja-build pkg-config librsvg2-bin python3
+    qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
+    libx11-dev libxss-dev libgl-dev
     # run: fonts metric-compatible with the ones the windows name; the sound output
     fonts-liberation2 libpulse0 gstreamer1.0-plugins-good
+)
+
+# What the tests add: scripts/test installs these as well.
+QUORVANE_TEST_PACKAGES=(
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
-    xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
-    pulseaudio pulseaudio-utils dbus dbus-daemon util-linux python3
+    xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
+    pulseaudio pulseaudio-utils dbus dbus-daemon util-linux
     # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)
     weston qt6-wayland
+    # checks of the installed files and of the Debian package
+    desktop-file-utils appstream man-db groff-base dpkg-dev file
 )
 
 quorvane_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# Prints those of the named packages that are not installed.
 quorvane_missing_packages() {
     local package
-    for package in "${QUORVANE_PACKAGES[@]}"; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
             printf '%s\n' "$package"
         fi
     done
 }
 
-# Installs what is missing: as root, or through sudo when it needs no password. Otherwise says
-# what to run and fails.
+# Installs those of the named packages that are missing: as root, or through sudo when it needs
+# no password. Otherwise says what to run and fails.
 quorvane_install_packages() {
     local missing
-    mapfile -t missing < <(quorvane_missing_packages)
+    mapfile -t missing < <(quorvane_missing_packages "$@")
     if [ "${#missing[@]}" -eq 0 ]; then
         return 0
     fi

@@ -1,12 +1,16 @@
 // Quorvane: a full-screen seven-segment countdown and count-up timer.
+#include "app/commandline.h"
 #include "app/form1024.h"
 #include "app/windows.h"
-#include "widgets/fonts.h"
 #include "platform/platform.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    if (const auto exitCode = quorvane::handleCommandLine(argc, argv))
+        return *exitCode;
+
     // Window places and roles need X11; under Wayland use XWayland unless the user chose otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))

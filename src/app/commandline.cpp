@@ -1,0 +1,92 @@
+#include "app/commandline.h"
+
+#include <QCommandLineParser>
+#include <array>
+#include <cstdio>
+
+namespace quorvane {
+
+namespace {
+
+constexpr auto kProgram = "quorvane";
+
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+
+// The options QGuiApplication, its xcb plugin and QApplication take from the command line
+// themselves; a user who passes one gets Qt's behaviour, not an error.
+// clang-format off
+constexpr std::array kQtOptions{
+    QtOption{"platform", true},     QtOption{"platformpluginpath", true}, QtOption{"platformtheme", true},
+    QtOption{"plugin", true},       QtOption{"qwindowgeometry", true},    QtOption{"qwindowicon", true},
+    QtOption{"qwindowtitle", true}, QtOption{"session", true},            QtOption{"display", true},
+    QtOption{"name", true},         QtOption{"geometry", true},           QtOption{"style", true},
+    QtOption{"stylesheet", true},   QtOption{"reverse", false},           QtOption{"widgetcount", false},
+    QtOption{"nograb", false},      QtOption{"dograb", false},            QtOption{"sync", false},
+};
+// clang-format on
+
+QString usageText(const QCommandLineParser& parser) {
+    // Qt's first line names the program by its path, or by a placeholder before QApplication.
+    QString text = parser.helpText();
+    text.remove(0, text.indexOf(QLatin1Char('\n')) + 1);
+    return QStringLiteral("Usage: %1 [options]\n").arg(QLatin1String(kProgram)) + text +
+           QStringLiteral("\nWithout options the launcher window opens. Qt's own options, such as -platform\n"
+                          "and -display, are accepted too.\n");
+}
+
+} // namespace
+
+CommandLineOutcome readCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    // Qt's options are written with one dash; ours read the same either way.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Quorvane: a full-screen seven-segment countdown and count-up timer."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name));
+        if (qt.takesValue)
+            option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    CommandLineOutcome outcome;
+    const auto mistake = [&](const QString& what) {
+        outcome.exitCode = 2;
+        outcome.error = QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(QLatin1String(kProgram), what);
+    };
+    if (!parser.parse(arguments)) {
+        mistake(parser.errorText());
+    } else if (parser.isSet(help)) {
+        outcome.exitCode = 0;
+        outcome.output = usageText(parser);
+    } else if (parser.isSet(version)) {
+        outcome.exitCode = 0;
+        outcome.output = QStringLiteral("Quorvane %1\n").arg(QLatin1String(QUORVANE_VERSION));
+    } else if (!parser.positionalArguments().isEmpty()) {
+        mistake(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+    }
+    return outcome;
+}
+
+std::optional<int> handleCommandLine(int argc, char* argv[]) {
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineOutcome outcome = readCommandLine(arguments);
+    std::fputs(outcome.output.toLocal8Bit().constData(), stdout);
+    std::fputs(outcome.error.toLocal8Bit().constData(), stderr);
+    return outcome.exitCode;
+}
+
+} // namespace quorvane
