@@ -65,7 +65,7 @@ Platform& linuxPlatform() {
     static ToneBeeper beeper;
     static QtMessageBoxes messages;
     static ImmediateExit exit;
-    static LockFileInstance instance(LockFileInstance::defaultPath());
+    static FlockInstance instance(FlockInstance::defaultPath());
     static BootClock clock;
     static Platform platform{power, audio, screenSaver, beeper, messages, exit, instance, clock};
     return platform;
