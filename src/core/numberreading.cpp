@@ -1,6 +1,7 @@
 #include "core/numberreading.h"
 
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,51 @@ namespace quorvane {
 namespace {
 bool isDigit(QChar c) {
     return c >= u'0' && c <= u'9';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The power of ten of the first non-zero digit of a well-formed decimal number ("0.05e3" gives
+// 1), with the exponent saturated far beyond the range of a double. Only the sign and size matter.
+long long decimalMagnitude(const QByteArray& number) {
+    const char* p = number.constData();
+    const char* const end = p + number.size();
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    long long place = 0; // digits of the integer part after the first significant one
+    bool found = false;
+    for (; p < end && isDigit(*p); ++p) {
+        if (found)
+            ++place;
+        else if (*p != '0')
+            found = true;
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && isDigit(*p); ++p) {
+            if (found)
+                continue;
+            --place;
+            if (*p != '0')
+                found = true;
+        }
+    }
+    if (!found)
+        return std::numeric_limits<long long>::min(); // zero
+    long long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        constexpr long long cap = 1'000'000'000'000LL;
+        for (; p < end && isDigit(*p); ++p)
+            exponent = std::min(cap, exponent * 10 + (*p - '0'));
+        if (negative)
+            exponent = -exponent;
+    }
+    return place + exponent;
 }
 } // namespace
 
@@ -51,7 +97,8 @@ double readLeadingNumber(QStringView text) {
             i = j;
     }
     // from_chars is locale-free (the program runs under the user's locale, where strtod may want
-    // a comma); out of range it leaves the value alone, so overflow and underflow are decided here.
+    // a comma) and rounds exactly; out of range it leaves the value alone and the decimal exponent
+    // of the first significant digit says which way the number left the range.
     const QByteArray ascii = s.left(i).toLatin1();
     const char* first = ascii.constData();
     if (*first == '+')
@@ -59,13 +106,13 @@ double readLeadingNumber(QStringView text) {
     double value = 0.0;
     const auto [end, error] = std::from_chars(first, ascii.constData() + ascii.size(), value);
     Q_UNUSED(end);
+    const bool negative = ascii.startsWith('-');
     if (error == std::errc::result_out_of_range) {
-        const bool tiny = ascii.contains("e-") || ascii.contains("E-");
-        const bool negative = ascii.startsWith('-');
-        if (tiny)
-            return 0.0;
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        const double limit = decimalMagnitude(ascii) >= 0 ? std::numeric_limits<double>::max() : 0.0;
+        return negative ? -limit : limit;
     }
+    if (!std::isfinite(value)) // never expected from a decimal text; still, nothing infinite goes out
+        return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     return value;
 }
 

@@ -2,6 +2,8 @@
 // Reading a number out of what a user typed, shared by the panel's entry fields, the launcher's
 // resolution text and the calculators: blanks, tabs and line feeds are dropped, then the longest
 // leading decimal number is taken (sign, digits, decimal point, exponent); no number reads as 0.
+// A number beyond the range of a double reads as the largest finite one of its sign, one too close
+// to zero as zero: nothing infinite or NaN comes out.
 
 #include <QStringView>
 #include <cstdint>
