@@ -1,18 +1,18 @@
 #include "app/form1024.h"
 
 #include "about/frmabout.h"
+#include "app/manualgrid.h"
+#include "app/powerlook.h"
+#include "app/windows.h"
+#include "core/numberreading.h"
+#include "core/widthband.h"
+#include "display/displaywindow.h"
+#include "platform/windowhints.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/clickwatcher.h"
 #include "widgets/controls.h"
-#include "app/manualgrid.h"
-#include "app/powerlook.h"
-#include "core/widthband.h"
-#include "app/windows.h"
-#include "display/displaywindow.h"
 #include "widgets/fonts.h"
 #include "widgets/twips.h"
-#include "platform/windowhints.h"
-#include "core/numberreading.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -199,6 +199,8 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
     connect(cornerWatcher, &ClickWatcher::doubleClicked, this, &Form1024::Label20_DblClick);
 
     connect(&timer1_, &WindowTimer::timeout, this, &Form1024::Timer1_Timer);
+    connect(&windows_.platform().screenSaver, &ScreenSaverWatch::activeChanged, this,
+            &Form1024::screenSaverChanged);
 
     Form_Load();
 }
@@ -238,7 +240,7 @@ void Form1024::Form_Load() {
     setGeometry(home_);
     keepOffTaskbar(this);
     show();
-    timer1_.setEnabled(true);
+    screenSaverChanged(platform.screenSaver.isActive());
 }
 
 void Form1024::PowerLook() {
@@ -272,10 +274,15 @@ void Form1024::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
+// The beat runs only while a saver does: its first beep at once, then one a second.
+void Form1024::screenSaverChanged(bool active) {
+    if (active && !timer1_.isEnabled())
+        Timer1_Timer();
+    timer1_.setEnabled(active);
+}
+
 void Form1024::Timer1_Timer() {
-    Platform& platform = windows_.platform();
-    if (platform.screenSaver.isRunning())
-        platform.beeper.beep();
+    windows_.platform().beeper.beep();
 }
 
 void Form1024::Countupdn_Click() {

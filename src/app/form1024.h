@@ -43,6 +43,7 @@ private:
     void Form_Load();
     void PowerLook();
     void Timer1_Timer();
+    void screenSaverChanged(bool active);
     void Command1_Click();
     void Command2_Click();
     void Command4_Click();

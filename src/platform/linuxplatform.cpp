@@ -1,7 +1,8 @@
+#include "core/powersupply.h"
 #include "platform/beeper.h"
 #include "platform/platform.h"
-#include "core/powersupply.h"
 #include "platform/screensaver.h"
+#include "platform/sessionbus.h"
 #include "platform/singleinstance.h"
 
 #include <QAudioDevice>
@@ -61,13 +62,14 @@ public:
 Platform& linuxPlatform() {
     static SysfsPowerSource power;
     static MediaAudioOutputs audio;
-    static SystemScreenSaver screenSaver;
+    static SystemScreenSaverWatch screenSaver(sessionBusAddress());
+    static SystemScreenAwake awake(sessionBusAddress());
     static ToneBeeper beeper;
     static QtMessageBoxes messages;
     static ImmediateExit exit;
     static FlockInstance instance(FlockInstance::defaultPath());
     static BootClock clock;
-    static Platform platform{power, audio, screenSaver, beeper, messages, exit, instance, clock};
+    static Platform platform{power, audio, screenSaver, awake, beeper, messages, exit, instance, clock};
     return platform;
 }
 

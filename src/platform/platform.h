@@ -5,6 +5,7 @@
 
 #include "core/powersupply.h"
 
+#include <QObject>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -24,10 +25,25 @@ public:
     virtual int count() = 0;
 };
 
-class ScreenSaver {
+// Whether a screen saver runs, told as it changes: nothing asks on a timer.
+class ScreenSaverWatch : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScreenSaverWatch)
+
 public:
-    virtual ~ScreenSaver() = default;
-    virtual bool isRunning() = 0;
+    ScreenSaverWatch() = default;
+    virtual bool isActive() const = 0;
+
+signals:
+    void activeChanged(bool active);
+};
+
+// Keeps the screen from blanking or locking while held. Returns at once: whatever has to be asked
+// of the desktop is asked in the background, and may fail, so the screen may still blank.
+class ScreenAwake {
+public:
+    virtual ~ScreenAwake() = default;
+    virtual void setHeld(bool held) = 0;
 };
 
 class Beeper {
@@ -70,7 +86,8 @@ public:
 struct Platform {
     PowerSource& power;
     AudioOutputs& audio;
-    ScreenSaver& screenSaver;
+    ScreenSaverWatch& screenSaver;
+    ScreenAwake& awake;
     Beeper& beeper;
     MessageBoxes& messages;
     ProgramExit& exit;

@@ -1,8 +1,8 @@
 #include "app/form1024.h"
 #include "app/windows.h"
 #include "fakeplatform.h"
-#include "widgets/twips.h"
 #include "platform/windowtimer.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -136,7 +136,7 @@ private slots:
              QStringLiteral("Alarm Clock"), MessageIcon::Information}};
         QCOMPARE(l.fake.messages, notice ? expected : QList<ShownMessage>());
         QCOMPARE(l.fake.exits, 0);
-        QVERIFY(l.form->findChild<WindowTimer*>()->isEnabled());
+        QVERIFY(!l.form->findChild<WindowTimer*>()->isEnabled()); // no saver, no beat
     }
 
     // The look follows the power state read at start-up and again at each mouse move over the
@@ -320,20 +320,32 @@ private slots:
         QCOMPARE(l.openDisplays().size(), 1);
     }
 
-    void screenSaverWatchBeepsEachTick() {
+    // Beeps at once when a saver comes on, then each second; the beat stops with the saver.
+    void screenSaverBeatsWhileActive() {
         Launcher l;
         auto* timer1 = l.form->findChild<WindowTimer*>();
-        QVERIFY(timer1 && timer1->isEnabled());
+        QVERIFY(timer1);
+        QVERIFY(!timer1->isEnabled());
         QCOMPARE(timer1->interval(), std::chrono::milliseconds(1000));
         QSignalSpy ticks(timer1, &WindowTimer::timeout);
-        QTRY_COMPARE(ticks.count(), 1);
-        QCOMPARE(l.fake.beeps, 0);
-        l.fake.screenSaverRunning = true;
-        QTRY_COMPARE(ticks.count(), 3);
-        QCOMPARE(l.fake.beeps, 2);
-        l.fake.screenSaverRunning = false;
-        QTRY_COMPARE(ticks.count(), 4);
-        QCOMPARE(l.fake.beeps, 2);
+        l.fake.screenSaver.setActive(true);
+        QCOMPARE(l.fake.beeps, 1);
+        QVERIFY(timer1->isEnabled());
+        QTRY_COMPARE(ticks.count(), 2);
+        QCOMPARE(l.fake.beeps, 3);
+        l.fake.screenSaver.setActive(false);
+        QVERIFY(!timer1->isEnabled());
+        QTest::qWait(1200);
+        QCOMPARE(l.fake.beeps, 3);
+    }
+
+    // A saver already on when the launcher opens.
+    void screenSaverOnAtStartBeats() {
+        FakePlatform fake;
+        fake.screenSaver.setActive(true);
+        Windows windows(fake.platform());
+        QVERIFY(windows.launcher().findChild<WindowTimer*>()->isEnabled());
+        QCOMPARE(fake.beeps, 1);
     }
 
     void closingAloneEndsTheProgram() {

@@ -2,13 +2,14 @@
 // test session (Xvfb, openbox, PulseAudio null sink "test_sink"); see tests/e2e.
 #include "platform/platform.h"
 #include "platform/screensaver.h"
+#include "platform/x11screensaver.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -107,22 +108,83 @@ void runTool(const QString& program, const QStringList& args) {
     QVERIFY2(tool.waitForFinished(10000) && tool.exitCode() == 0, qPrintable(program));
 }
 
-} // namespace
-
-// A stand-in for a desktop's screen locker on the session bus.
-class FakeScreenSaver final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-
+// A session bus of the test's own.
+class PrivateBus final {
 public:
-    explicit FakeScreenSaver(bool active) : active_(active) {}
+    PrivateBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        if (daemon_.waitForReadyRead(10000))
+            address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    }
+    ~PrivateBus() { stop(); }
+    Q_DISABLE_COPY_MOVE(PrivateBus)
 
-public slots:
-    bool GetActive() const { return active_; }
+    const QString& address() const { return address_; }
+    void stop() {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
 
 private:
-    bool active_;
+    QProcess daemon_;
+    QString address_;
 };
+
+// The e2e harness's stand-in for a desktop's screen-saver service and the portal's Inhibit
+// (harness/screensaver_service.py), on a given bus; what it was asked is in lines().
+class ServiceStandIn final {
+public:
+    ServiceStandIn(const QString& busAddress, const QStringList& args) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // python3-dbus belongs to Debian's interpreter.
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       QStringList{QStringLiteral("-m"), QStringLiteral("harness.screensaver_service")} +
+                           args);
+    }
+    ~ServiceStandIn() { stop(); }
+    Q_DISABLE_COPY_MOVE(ServiceStandIn)
+
+    bool waitReady() {
+        return QTest::qWaitFor([this] { return lines().contains(QStringLiteral("ready")); }, 15000);
+    }
+    const QStringList& lines() {
+        pending_ += process_.readAllStandardOutput();
+        for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
+            lines_.append(QString::fromUtf8(pending_.left(end)));
+            pending_.remove(0, end + 1);
+        }
+        return lines_;
+    }
+    // The recorded lines of one kind: "Inhibit", "UnInhibit", "portal Inhibit", ...
+    QStringList calls(const QString& name) {
+        QStringList found;
+        for (const QString& line : lines())
+            if (line == name || line.startsWith(name + QLatin1Char(' ')))
+                found.append(line);
+        return found;
+    }
+    void setActive(bool on) { process_.write(on ? "active 1\n" : "active 0\n"); }
+    void stop() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+    QByteArray pending_;
+    QStringList lines_;
+};
+
+// The cookie an "Inhibit a|b -> 7" line gave, as UnInhibit names it.
+QString cookieOf(const QString& inhibitLine) {
+    return inhibitLine.section(QStringLiteral(" -> "), 1);
+}
+
+} // namespace
 
 class TestLinuxPlatform final : public QObject {
     Q_OBJECT
@@ -167,45 +229,132 @@ private slots:
         QVERIFY2(s.peak <= single_ * 1.2, qPrintable(QStringLiteral("%1 vs %2").arg(s.peak).arg(single_)));
     }
 
+    // The X server's saver is told as it changes, not polled.
     void screenSaverOfTheXServer() {
-        quorvane::SystemScreenSaver saver(std::nullopt);
         runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
-        QVERIFY(!saver.isRunning());
+        quorvane::SystemScreenSaverWatch watch(std::nullopt);
+        QSignalSpy changes(&watch, &quorvane::ScreenSaverWatch::activeChanged);
+        QVERIFY(!watch.isActive());
         runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")});
-        QTRY_VERIFY(saver.isRunning());
+        QTRY_COMPARE(changes.count(), 1);
+        QVERIFY(watch.isActive());
+        QCOMPARE(changes.at(0).at(0).toBool(), true);
         runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
-        QTRY_VERIFY(!saver.isRunning());
+        QTRY_COMPARE(changes.count(), 2);
+        QVERIFY(!watch.isActive());
     }
 
+    // The desktop's saver: asked once at the start, then told by its ActiveChanged signal.
     void screenSaverOfTheDesktop_data() {
-        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("activeAtStart");
         QTest::newRow("locker running") << true;
         QTest::newRow("locker idle") << false;
     }
     void screenSaverOfTheDesktop() {
-        QFETCH(bool, active);
-        QProcess bus;
-        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-        QTRY_VERIFY(bus.canReadLine());
-        const QString address = QString::fromUtf8(bus.readLine().trimmed());
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        std::unique_ptr<QProcess> locker(startProbe(
-            {QStringLiteral("screensaver-service"), active ? QStringLiteral("1") : QStringLiteral("0")},
-            env));
-        QTRY_VERIFY(locker->canReadLine()); // registered
-
+        QFETCH(bool, activeAtStart);
         runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
-        quorvane::SystemScreenSaver saver(address);
-        QCOMPARE(saver.isRunning(), active);
+        PrivateBus bus;
+        QVERIFY(!bus.address().isEmpty());
+        ServiceStandIn locker(bus.address(),
+                              activeAtStart ? QStringList{QStringLiteral("--active")} : QStringList());
+        QVERIFY(locker.waitReady());
 
-        locker->kill();
-        locker->waitForFinished();
-        QVERIFY(!saver.isRunning()); // the service gone: the X server's answer
-        bus.kill();
-        bus.waitForFinished();
-        QVERIFY(!saver.isRunning()); // the bus gone: no hang, no crash
+        quorvane::SystemScreenSaverWatch watch(bus.address());
+        QTRY_COMPARE(locker.calls(QStringLiteral("GetActive")).size(), 1);
+        QTRY_COMPARE(watch.isActive(), activeAtStart);
+        QSignalSpy changes(&watch, &quorvane::ScreenSaverWatch::activeChanged);
+        locker.setActive(!activeAtStart);
+        QTRY_COMPARE(changes.count(), 1);
+        QCOMPARE(watch.isActive(), !activeAtStart);
+        locker.setActive(activeAtStart);
+        QTRY_COMPARE(changes.count(), 2);
+        QCOMPARE(watch.isActive(), activeAtStart);
+        QCOMPARE(locker.calls(QStringLiteral("GetActive")).size(), 1); // listened, never polled
+
+        locker.setActive(true);
+        QTRY_VERIFY(watch.isActive());
+        locker.stop();
+        QTRY_VERIFY(!watch.isActive()); // the locker gone: the X server's answer
+        bus.stop();
+        QTest::qWait(100);
+        QVERIFY(!watch.isActive()); // the bus gone: no hang, no crash
+    }
+
+    // Held through whichever the session offers; let go of with the same cookie or handle.
+    void awakeHeldOnTheBus_data() {
+        QTest::addColumn<QStringList>("services");
+        QTest::addColumn<QString>("holds");
+        QTest::addColumn<QString>("releases");
+        QTest::newRow("screen-saver service")
+            << QStringList() << QStringLiteral("Inhibit") << QStringLiteral("UnInhibit");
+        QTest::newRow("portal only") << QStringList{QStringLiteral("--no-screensaver"),
+                                                    QStringLiteral("--portal")}
+                                     << QStringLiteral("portal Inhibit") << QStringLiteral("portal Close");
+        QTest::newRow("both: the service") << QStringList{QStringLiteral("--portal")}
+                                           << QStringLiteral("Inhibit") << QStringLiteral("UnInhibit");
+    }
+    void awakeHeldOnTheBus() {
+        QFETCH(QStringList, services);
+        QFETCH(QString, holds);
+        QFETCH(QString, releases);
+        PrivateBus bus;
+        ServiceStandIn desktop(bus.address(), services);
+        QVERIFY(desktop.waitReady());
+        quorvane::SystemScreenAwake awake(bus.address());
+        awake.setHeld(true);
+        QTRY_COMPARE(desktop.calls(holds).size(), 1);
+        const QString hold = desktop.calls(holds).constFirst();
+        if (holds == QLatin1String("portal Inhibit"))
+            QVERIFY2(hold.startsWith(QStringLiteral("portal Inhibit 8 ")), qPrintable(hold)); // idle only
+        else
+            QVERIFY2(hold.startsWith(QStringLiteral("Inhibit tst_linuxplatform|")), qPrintable(hold));
+        awake.setHeld(true); // still held: nothing more asked
+        awake.setHeld(false);
+        QTRY_COMPARE(desktop.calls(releases), QStringList{releases + QLatin1Char(' ') + cookieOf(hold)});
+        QTest::qWait(200);
+        QCOMPARE(desktop.lines().filter(QStringLiteral("Inhibit ")).size(),
+                 holds == QLatin1String("Inhibit") ? 2 : 1); // one hold, one release, nothing else
+    }
+
+    // A hold let go of before its answer came is given back when the answer comes.
+    void awakeReleasedBeforeTheAnswer() {
+        PrivateBus bus;
+        ServiceStandIn desktop(bus.address(), {});
+        QVERIFY(desktop.waitReady());
+        quorvane::SystemScreenAwake awake(bus.address());
+        awake.setHeld(true);
+        awake.setHeld(false);
+        QTRY_COMPARE(desktop.calls(QStringLiteral("UnInhibit")).size(), 1);
+        QCOMPARE(cookieOf(desktop.calls(QStringLiteral("Inhibit")).constFirst()),
+                 desktop.calls(QStringLiteral("UnInhibit")).constFirst().section(QLatin1Char(' '), 1));
+    }
+
+    // A desktop whose service starts after the count did still gets asked.
+    void awakeHeldByAServiceThatComesLater() {
+        PrivateBus bus;
+        quorvane::SystemScreenAwake awake(bus.address());
+        awake.setHeld(true);
+        QTest::qWait(300); // both asks fail: no one there
+        ServiceStandIn desktop(bus.address(), {});
+        QVERIFY(desktop.waitReady());
+        QTRY_COMPARE(desktop.calls(QStringLiteral("Inhibit")).size(), 1);
+        awake.setHeld(false);
+        QTRY_COMPARE(desktop.calls(QStringLiteral("UnInhibit")).size(), 1);
+    }
+
+    // Without any bus the X server's own saver is held off, and comes on once let go.
+    void awakeHoldsTheXServerSaver() {
+        runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("1"), QStringLiteral("0")});
+        quorvane::SystemScreenAwake awake(std::nullopt);
+        awake.setHeld(true);
+        QTest::qWait(2500);
+        const bool onWhileHeld = quorvane::x11ScreenSaverOn();
+        awake.setHeld(false);
+        const bool cameOn = QTest::qWaitFor([] { return quorvane::x11ScreenSaverOn(); }, 5000);
+        runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("0"), QStringLiteral("0")});
+        runTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")});
+        QVERIFY(!onWhileHeld);
+        QVERIFY(cameOn);
     }
 
     void messageBoxIsModalWithOneOkButton() {
@@ -284,17 +433,6 @@ int probe(const QString& what, const QStringList& args) {
             std::fflush(stdout);
         });
         beeps->start(interval);
-        return QApplication::exec();
-    }
-    if (what == QLatin1String("screensaver-service")) {
-        FakeScreenSaver service(args.value(0) == QLatin1String("1"));
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")) ||
-            !bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &service,
-                                QDBusConnection::ExportAllSlots))
-            return 1;
-        std::puts("registered");
-        std::fflush(stdout);
         return QApplication::exec();
     }
     if (what == QLatin1String("exit-in-box")) {

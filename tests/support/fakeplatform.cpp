@@ -2,7 +2,8 @@
 
 namespace quorvane::test {
 
-FakePlatform::FakePlatform() : platform_{*this, *this, *this, *this, *this, *this, *this, *this} {}
+FakePlatform::FakePlatform()
+    : platform_{*this, *this, screenSaver, awake, *this, *this, *this, *this, *this} {}
 
 PowerState FakePlatform::read() {
     ++powerReads;

@@ -10,6 +10,35 @@
 
 namespace quorvane::test {
 
+// A screen saver the test turns on and off.
+class FakeScreenSaver final : public ScreenSaverWatch {
+public:
+    bool isActive() const override { return active_; }
+    void setActive(bool active) {
+        if (active != active_) {
+            active_ = active;
+            emit activeChanged(active);
+        }
+    }
+
+private:
+    bool active_ = false;
+};
+
+// Records each change of the hold on the screen.
+class FakeScreenAwake final : public ScreenAwake {
+public:
+    bool held = false;
+    QList<bool> changes;
+
+private:
+    void setHeld(bool on) override {
+        if (on != held)
+            changes.append(on);
+        held = on;
+    }
+};
+
 struct ShownMessage {
     QString text;
     QString title;
@@ -19,7 +48,6 @@ struct ShownMessage {
 
 class FakePlatform final : PowerSource,
                            AudioOutputs,
-                           ScreenSaver,
                            Beeper,
                            MessageBoxes,
                            ProgramExit,
@@ -33,8 +61,10 @@ public:
     // Answers.
     PowerState powerState = PowerState::Mains;
     int audioOutputs = 1;
-    bool screenSaverRunning = false;
     bool otherCopyRunning = false;
+
+    FakeScreenSaver screenSaver;
+    FakeScreenAwake awake;
 
     // Records.
     QList<ShownMessage> messages;
@@ -48,7 +78,6 @@ public:
 private:
     PowerState read() override;
     int count() override { return audioOutputs; }
-    bool isRunning() override { return screenSaverRunning; }
     void beep() override { ++beeps; }
     void show(const QString& text, const QString& title, MessageIcon icon) override;
     void exitNow() override { ++exits; }

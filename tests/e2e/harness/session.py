@@ -62,12 +62,13 @@ class Session:
         s.click_twips(wid, 2595, 3720, 3480, 330)
     """
 
-    def __init__(self, width=1024, height=768, dpi=None, wm=True, pulse=True, depth=24):
+    def __init__(self, width=1024, height=768, dpi=None, wm=True, pulse=True, depth=24, bus=False):
         self.width = width
         self.height = height
         self.dpi = dpi
         self.wm = wm
         self.pulse = pulse
+        self.bus = bus
         self.depth = depth
         self.display = None
         self.env = None
@@ -108,7 +109,7 @@ class Session:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            # No session bus: nothing may start a stray dbus-launch.
+            # No session bus unless asked for (bus=True): nothing may start a stray dbus-launch.
             "DBUS_SESSION_BUS_ADDRESS": "disabled:",
             "LC_ALL": "C.UTF-8",
             "QT_QPA_PLATFORM": "xcb",
@@ -124,6 +125,8 @@ class Session:
             self._start_wm()
         if self.pulse:
             self._start_pulse()
+        if self.bus:
+            self._start_bus()
 
     def close(self):
         for program in reversed(self._programs):
@@ -207,6 +210,21 @@ class Session:
             return "Default Sink: test_sink" in out
 
         procs.wait_until(ready, timeout=15, message="pulseaudio did not come up")
+
+    def _start_bus(self):
+        """A private session bus at $XDG_RUNTIME_DIR/bus, as a desktop login would have."""
+        address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
+        with self._log("dbus") as log:
+            proc = procs.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                "--address=" + address, "--print-address=1"],
+                               env=self.env, stdout=subprocess.PIPE, stderr=log)
+        self._servers.append(proc)
+        ready, _, _ = select.select([proc.stdout], [], [], 15)
+        line = proc.stdout.readline().decode().strip() if ready else ""
+        proc.stdout.close()
+        if not line:
+            raise RuntimeError("dbus-daemon did not start:\n" + self.log_text("dbus"))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = line
 
     # ---- programs -------------------------------------------------------------------------
 
