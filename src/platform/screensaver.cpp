@@ -137,6 +137,8 @@ void SystemScreenAwake::inhibit(Holder via) {
         call << QString() << kPortalInhibitIdle << QVariantMap{{QStringLiteral("reason"), reason()}};
     }
     asking_ = true;
+    if (via == Holder::ScreenSaver)
+        askAgain_ = false;
     auto* reply = new QDBusPendingCallWatcher(bus_->asyncCall(call, kCallTimeoutMs), this);
     connect(reply, &QDBusPendingCallWatcher::finished, this,
             [this, via](QDBusPendingCallWatcher* answered) { onInhibitReply(answered, via); });
@@ -147,9 +149,12 @@ void SystemScreenAwake::onInhibitReply(QDBusPendingCallWatcher* call, Holder via
     asking_ = false;
     const QDBusMessage reply = call->reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        // No screen-saver service (a sandbox, a bare desktop): the portal may hold it instead.
+        // No screen-saver service (a sandbox, a bare desktop): the portal may hold it instead;
+        // and when neither could, one that has come since may.
         if (held_ && via == Holder::ScreenSaver)
             inhibit(Holder::Portal);
+        else if (held_ && askAgain_)
+            inhibit(Holder::ScreenSaver);
         return;
     }
     uint cookie = 0;
@@ -197,7 +202,9 @@ void SystemScreenAwake::onServiceOwnerChanged(const QString& service, const QStr
         request_ = QDBusObjectPath();
     }
     // A service that came (a desktop started after us) or one that is left may hold it now.
-    if (held_ && !asking_ && holder_ == Holder::None)
+    if (asking_)
+        askAgain_ = true;
+    else if (held_ && holder_ == Holder::None)
         inhibit(Holder::ScreenSaver);
 }
 

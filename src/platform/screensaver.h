@@ -71,7 +71,8 @@ private:
     std::optional<QDBusConnection> bus_;
     QString connectionName_;
     bool held_ = false;
-    bool asking_ = false; // an Inhibit call is on its way
+    bool asking_ = false;   // an Inhibit call is on its way
+    bool askAgain_ = false; // a service came or went while it was
     Holder holder_ = Holder::None;
     uint cookie_ = 0;
     QDBusObjectPath request_;

@@ -3,6 +3,7 @@
 import harness
 from harness import procs
 from harness.sound import Recorder, loudness, spans
+from harness.standins import ScreenSaverService
 
 # The launcher's client area: 8400 x 6030 twips.
 LAUNCHER_SIZE = (560, 402)
@@ -46,22 +47,43 @@ class Launcher(harness.SessionTestCase):
     def test_beeps_each_second_while_the_screen_saver_runs(self):
         self.start()
         self.session.find_window("Form1024", timeout=20)
-        with Recorder(self.session) as recorder:
-            recorder.wait_ready()
-            on = recorder.position()
-            self.session.screen_saver(True)
-            procs.wait_until(lambda: len(beep_onsets(recorder, on)) >= 4, 15,
-                             message="fewer than four beeps while the screen saver ran")
-            self.session.screen_saver(False)
-            off = recorder.position()
-            onsets = beep_onsets(recorder, on)
-            gaps = [b - a for a, b in zip(onsets, onsets[1:])]
-            for gap in gaps:
-                self.assertAlmostEqual(gap, 1.0, delta=0.25, msg=f"beeps at {onsets}")
+        check_beats_while_on(self, self.session.screen_saver)
 
-            procs.wait_until(lambda: recorder.position() > off + 2.5, 10)
-            # A beep under way when the saver went off may still end; none may start later.
-            self.assertEqual([t for t in beep_onsets(recorder, off) if t > off + 0.3], [])
+
+class LauncherOnADesktop(harness.SessionTestCase):
+    session_options = {"bus": True}
+
+    def test_beeps_each_second_while_the_desktops_saver_runs(self):
+        with ScreenSaverService(self.session) as desktop:
+            self.start()
+            self.session.find_window("Form1024", timeout=20)
+            harness.wait_until(lambda: desktop.calls("GetActive"), 10, 0.1, "the desktop was never asked")
+            check_beats_while_on(self, desktop.set_active)
+            # Told by the desktop's signal; never asked again.
+            self.assertEqual(desktop.calls("GetActive"), ["GetActive"])
+
+
+def check_beats_while_on(test, turn_saver):
+    """A beep at once when turn_saver(True) puts a saver on, then one a second; none once
+    turn_saver(False) has put it off."""
+    with Recorder(test.session) as recorder:
+        recorder.wait_ready()
+        on = recorder.position()
+        turn_saver(True)
+        procs.wait_until(lambda: len(beep_onsets(recorder, on)) >= 4, 15,
+                         message="fewer than four beeps while the screen saver ran")
+        turn_saver(False)
+        off = recorder.position()
+        onsets = beep_onsets(recorder, on)
+        # Told, not polled: a once-a-second look would come up to a second late.
+        test.assertLess(onsets[0] - on, 0.5, f"first beep {onsets[0] - on:.2f} s after the saver came on")
+        gaps = [b - a for a, b in zip(onsets, onsets[1:])]
+        for gap in gaps:
+            test.assertAlmostEqual(gap, 1.0, delta=0.25, msg=f"beeps at {onsets}")
+
+        procs.wait_until(lambda: recorder.position() > off + 2.5, 10)
+        # A beep under way when the saver went off may still end; none may start later.
+        test.assertEqual([t for t in beep_onsets(recorder, off) if t > off + 0.3], [])
 
 
 class WideScreen(harness.SessionTestCase):

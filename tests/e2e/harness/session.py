@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import time
 
-from . import procs
+from . import procs, xsaver
 from .image import Image
 
 TWIPS_PER_INCH = 1440.0
@@ -407,4 +407,8 @@ class Session:
     def screen_saver(self, on):
         """Turns the X screen saver on (as a running screen saver) or off."""
         self.run(["xset", "s", "activate" if on else "reset"])
+
+    def screen_saver_on(self):
+        """Whether the X server's saver is on now, as the server reports it."""
+        return xsaver.screen_saver_on(self.display)
 

@@ -45,6 +45,7 @@ class ScreenSaverService:
     def stop(self):
         if self.proc is not None:
             procs.stop(self.proc, timeout=3)
+            self.proc.stdin.close()
             self.proc = None
 
     def lines(self):
