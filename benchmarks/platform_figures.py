@@ -5,7 +5,9 @@
 session start-up: Xvfb + openbox + PulseAudio until each answers;
 launcher visible: program start until the window with role Form1024 is mapped;
 beep onset: from the beep call to the first 5 ms at -40 dBFS on the null sink's monitor;
-screenshot: one full-screen capture through ImageMagick.
+screenshot: one full-screen capture through ImageMagick;
+saver to beep: from turning a screen saver on (the X server's through xset, a desktop's through the
+stand-in service's ActiveChanged) to the launcher's first beep on the null sink's monitor.
 """
 
 import argparse
@@ -16,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
+from harness.standins import ScreenSaverService  # noqa: E402
 
 
 def summary(name, values, unit="ms"):
@@ -56,6 +59,7 @@ def main():
                 if first is not None:
                     onset.append((first - called) * 1000)
         del shot
+    x_saver, desktop_saver = saver_to_beep(program, args.runs) if os.path.exists(program) else ([], [])
     summary("session start-up", startup)
     summary("screenshot", shots)
     if launcher:
@@ -63,6 +67,31 @@ def main():
     if onset:
         summary("beep onset", onset)
         print("  (beep onset is read against the recording's clock: +-20 ms)")
+    if x_saver:
+        summary("saver to beep, X", x_saver)
+        summary("saver to beep, bus", desktop_saver)
+
+
+def saver_to_beep(program, runs):
+    """The launcher's first beep after a saver comes on, both ways, in one session."""
+    x_saver, desktop_saver = [], []
+    with harness.Session(bus=True) as s, ScreenSaverService(s) as desktop:
+        app = s.start_program(program)
+        s.find_window("Form1024", timeout=20, pid=app.pid)
+        with harness.Recorder(s) as rec:
+            rec.wait_ready()
+            for _ in range(runs):
+                for turn, figures in ((s.screen_saver, x_saver), (desktop.set_active, desktop_saver)):
+                    mark = rec.position()
+                    turn(True)
+                    harness.wait_until(lambda: rec.position() > mark + 0.6, 10, 0.01)
+                    turn(False)
+                    harness.wait_until(lambda: rec.position() > mark + 1.5, 10, 0.01)
+                    first = harness.first_onset(harness.loudness(rec.samples(), window_ms=5), -40, after=mark)
+                    if first is not None:
+                        figures.append((first - mark) * 1000)
+        app.stop()
+    return x_saver, desktop_saver
 
 
 if __name__ == "__main__":
