@@ -1,15 +1,13 @@
 // Pixels the display repaints per refresh, printed, never asserted: SixDigit1600 on a
-// 1600 x 1200 screen (offscreen), the panel's text changed the way a count changes it.
+// 1600 x 1200 screen (offscreen), the time text changed the way a count changes it.
 //
 //     build/benchmarks/display_repaint
 #include "app/windows.h"
 #include "display/displaywindow.h"
 #include "fakeplatform.h"
-#include "timer/timerpanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QPaintEvent>
 #include <QTemporaryFile>
 #include <QTest>
@@ -55,11 +53,10 @@ int main(int argc, char* argv[]) {
     display.setGeometry(0, 0, 1600, 1200);
     display.show();
     (void)QTest::qWaitForWindowExposed(&display);
-    auto* label1 = windows.panel(v).findChild<QLabel*>(QStringLiteral("Label1"));
 
     PaintMeter meter;
     display.installEventFilter(&meter);
-    // One refresh is 100 ms; wait two so that its repaint has been delivered.
+    // Wait well past a repaint so that it has been delivered.
     const auto measure = [&](const char* what, const auto& change) {
         QTest::qWait(250);
         meter.pixels = 0;
@@ -71,29 +68,29 @@ int main(int argc, char* argv[]) {
     };
     const auto text = [&](const char* t) {
         return [&, t] {
-            label1->setText(QString::fromLatin1(t));
+            display.showTime(QString::fromLatin1(t));
         };
     };
 
-    measure("first picture, 88:88:88 to 12:34:56", text("12:34:56"));
+    measure("first picture, 00:00:00 to 12:34:56", text("12:34:56"));
     measure("nothing changes", [] {});
     measure("one digit, 12:34:56 to 12:34:57", text("12:34:57"));
     measure("three digits, 12:34:59 to 12:35:00", [&] {
-        label1->setText(QStringLiteral("12:34:59"));
+        display.showTime(QStringLiteral("12:34:59"));
         QTest::qWait(250);
         meter.pixels = 0;
         meter.events = 0;
-        label1->setText(QStringLiteral("12:35:00"));
+        display.showTime(QStringLiteral("12:35:00"));
     });
     measure("blink, dark phase", [&] { emit display.flash1().timeout(); });
     measure("blink, lit phase", [&] { emit display.flash2().timeout(); });
-    display.stopBlinking();
+    display.showBlinking(false);
 
     QElapsedTimer clock;
     clock.start();
     constexpr int kFrames = 200;
     for (int i = 0; i < kFrames; ++i) {
-        label1->setText(i % 2 ? QStringLiteral("12:34:56") : QStringLiteral("12:34:57"));
+        display.showTime(i % 2 ? QStringLiteral("12:34:56") : QStringLiteral("12:34:57"));
         display.repaint();
     }
     std::printf("%-44s %9.3f ms\n", "paint of the whole window, mean", clock.nsecsElapsed() / 1e6 / kFrames);

@@ -1,13 +1,11 @@
 #include "about/frmabout.h"
 
 #include "core/aboutscroll.h"
+#include "platform/windowhints.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/clickwatcher.h"
 #include "widgets/controls.h"
-#include "app/form1024.h"
-#include "app/windows.h"
 #include "widgets/twips.h"
-#include "platform/windowhints.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -85,10 +83,10 @@ constexpr std::array<ShapeRow, 2> kShapes{{
 
 } // namespace
 
-frmAbout::frmAbout(Windows& windows) : timer1_(200ms, this) {
+frmAbout::frmAbout(QWidget* launcher) : timer1_(200ms, this) {
     setObjectName(QStringLiteral("frmAbout"));
     // A child of the launcher: it opens over it and has no task-bar entry of its own.
-    setParent(&windows.launcher(),
+    setParent(launcher,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowRole(objectName());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -101,9 +99,9 @@ frmAbout::frmAbout(Windows& windows) : timer1_(200ms, this) {
     auto* label1 = findChild<QLabel*>(QStringLiteral("Label1"));
     label1->setWordWrap(false); // its place is already the size of its text
     label1->setToolTip(QStringLiteral("Thats ME!!!"));
-    connect(new ClickWatcher(label1), &ClickWatcher::clicked, this, &frmAbout::Label1_Click);
+    connect(new ClickWatcher(label1), &ClickWatcher::clicked, this, &frmAbout::openMailLink);
     connect(new ClickWatcher(findChild<QLabel*>(QStringLiteral("Label3"))), &ClickWatcher::clicked, this,
-            &frmAbout::Label3_Click);
+            &frmAbout::openMailLink);
 
     picture1_ = new QFrame(this);
     picture1_->setObjectName(QStringLiteral("Picture1"));
@@ -122,7 +120,7 @@ frmAbout::frmAbout(Windows& windows) : timer1_(200ms, this) {
         buildControl(this, row);
     cmdOK_ = findChild<QPushButton*>(QStringLiteral("cmdOK"));
     cmdOK_->setDefault(true);
-    connect(cmdOK_, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(cmdOK_, &QPushButton::clicked, this, &frmAbout::close);
     // Enter and Esc both press the exit button, wherever the focus is.
     for (QKeySequence key :
          {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)})
@@ -133,12 +131,12 @@ frmAbout::frmAbout(Windows& windows) : timer1_(200ms, this) {
     scrollspeed_->setInvertedAppearance(true); // the text's top: small values at the top
     placeControl(scrollspeed_, kScrollspeed);
 
-    connect(&timer1_, &WindowTimer::timeout, this, &frmAbout::Timer1_Timer);
+    connect(&timer1_, &WindowTimer::timeout, this, &frmAbout::scrollText);
     cmdOK_->setFocus();
-    Form_Load();
+    load();
 }
 
-void frmAbout::Form_Load() {
+void frmAbout::load() {
     setWindowTitle(QStringLiteral("About ") + kAuthor.toString());
     const QScreen* screen = this->screen();
     const QSize size = screen ? screen->geometry().size() : QSize();
@@ -170,14 +168,14 @@ void frmAbout::showAbout() {
 void frmAbout::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+        onActivated();
 }
 
-void frmAbout::Form_Activate() {
+void frmAbout::onActivated() {
     timer1_.setEnabled(true);
 }
 
-void frmAbout::Timer1_Timer() {
+void frmAbout::scrollText() {
     const int value =
         aboutScrollStep(scrollspeed_->value(), {scrollspeed_->minimum(), scrollspeed_->maximum()});
     scrollspeed_->setValue(value);
@@ -185,18 +183,6 @@ void frmAbout::Timer1_Timer() {
     place.top = value;
     placeControl(text1_, place);
     text1_->show();
-}
-
-void frmAbout::cmdOK_Click() {
-    close();
-}
-
-void frmAbout::Label1_Click() {
-    openMailLink();
-}
-
-void frmAbout::Label3_Click() {
-    openMailLink();
 }
 
 void frmAbout::openMailLink() {

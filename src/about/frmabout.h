@@ -14,15 +14,13 @@ class QTextEdit;
 
 namespace quorvane {
 
-class Windows;
-
 class frmAbout final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmAbout)
 
 public:
     // Owned by the launcher, over which it opens.
-    explicit frmAbout(Windows& windows);
+    explicit frmAbout(QWidget* launcher);
 
     // Shows the window centred over the launcher the first time, else brings it to the front.
     void showAbout();
@@ -32,12 +30,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void Form_Load();
-    void Form_Activate();
-    void Timer1_Timer();
-    void cmdOK_Click();
-    void Label1_Click();
-    void Label3_Click();
+    void load();
+    void onActivated();
+    void scrollText();
     void openMailLink();
 
     QFrame* picture1_ = nullptr;

@@ -153,7 +153,7 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
         grid_[i]->setWordWrap(false);
         grid_[i]->setToolTip(row.toolTip.toString());
         connect(new ClickWatcher(grid_[i]), &ClickWatcher::clicked, this,
-                [this, &row] { ManualGrid_Click(row); });
+                [this, &row] { openFromGrid(row); });
     }
 
     std::array<QWidget*, ControlCount> c{};
@@ -177,39 +177,39 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
     text8_->setFocusPolicy(Qt::NoFocus);
     text4_->setFocusPolicy(Qt::NoFocus);
 
-    connect(command1_, &QPushButton::clicked, this, &Form1024::Command1_Click);
-    connect(command5_, &QPushButton::clicked, this, &Form1024::Command5_Click);
-    connect(command6_, &QPushButton::clicked, this, &Form1024::Command6_Click);
-    connect(as<QPushButton>(c[Command4]), &QPushButton::clicked, this, &Form1024::Command4_Click);
-    connect(as<QPushButton>(c[Command2]), &QPushButton::clicked, this, &Form1024::Command2_Click);
-    connect(new ClickWatcher(squares_[0]), &ClickWatcher::clicked, this, &Form1024::Text5_Click);
-    connect(new ClickWatcher(squares_[1]), &ClickWatcher::clicked, this, &Form1024::Text6_Click);
-    connect(new ClickWatcher(squares_[2]), &ClickWatcher::clicked, this, &Form1024::Text7_Click);
+    connect(command1_, &QPushButton::clicked, this, &Form1024::startSixDigits);
+    connect(command5_, &QPushButton::clicked, this, &Form1024::startFourDigits);
+    connect(command6_, &QPushButton::clicked, this, &Form1024::startTwoDigits);
+    connect(as<QPushButton>(c[Command4]), &QPushButton::clicked, this, &Form1024::showAbout);
+    connect(new ClickWatcher(squares_[0]), &ClickWatcher::clicked, this, &Form1024::startTwoDigits);
+    connect(new ClickWatcher(squares_[1]), &ClickWatcher::clicked, this, &Form1024::startFourDigits);
+    connect(new ClickWatcher(squares_[2]), &ClickWatcher::clicked, this, &Form1024::startSixDigits);
 
     // The option has no partner, so only a double-click clears it; the mouse is ours alone, or the
     // button's own click after a double-click would select it again.
     countupdn_->setAutoExclusive(false);
     auto* countWatcher = new ClickWatcher(countupdn_, ClickWatcher::Mode::Replace);
-    connect(countWatcher, &ClickWatcher::clicked, this, &Form1024::Countupdn_Click);
-    connect(countWatcher, &ClickWatcher::doubleClicked, this, &Form1024::Countupdn_DblClick);
-    connect(countupdn_, &QRadioButton::clicked, this, &Form1024::Countupdn_Click); // the space bar
+    connect(countWatcher, &ClickWatcher::clicked, this, &Form1024::chooseCountUp);
+    connect(countWatcher, &ClickWatcher::doubleClicked, this, &Form1024::chooseCountDown);
+    connect(countupdn_, &QRadioButton::clicked, this, &Form1024::chooseCountUp); // the space bar
+    connect(countupdn_, &QRadioButton::toggled, this, [this] { emit countModeChanged(countMode()); });
 
     auto* cornerWatcher = new ClickWatcher(label20_);
-    connect(cornerWatcher, &ClickWatcher::clicked, this, &Form1024::Label20_Click);
-    connect(cornerWatcher, &ClickWatcher::doubleClicked, this, &Form1024::Label20_DblClick);
+    connect(cornerWatcher, &ClickWatcher::clicked, this, &Form1024::revealGrid);
+    connect(cornerWatcher, &ClickWatcher::doubleClicked, this, &Form1024::hideGrid);
 
-    connect(&timer1_, &WindowTimer::timeout, this, &Form1024::Timer1_Timer);
+    connect(&timer1_, &WindowTimer::timeout, this, &Form1024::beepWhileScreenSaverRuns);
     connect(&windows_.platform().screenSaver, &ScreenSaverWatch::activeChanged, this,
             &Form1024::screenSaverChanged);
 
-    Form_Load();
+    load();
 }
 
 CountMode Form1024::countMode() const {
     return countupdn_->isChecked() ? CountMode::Up : CountMode::Down;
 }
 
-void Form1024::Form_Load() {
+void Form1024::load() {
     Platform& platform = windows_.platform();
     if (!platform.instance.claim()) {
         platform.messages.show(kNoSecondCopy.toString(), kNoSecondCopyTitle.toString(), MessageIcon::Error);
@@ -220,7 +220,7 @@ void Form1024::Form_Load() {
     text1_->setText(QStringLiteral("Screen Resolution"));
     text2_->setPlainText(QStringLiteral("Welcome to Quorvane Program"));
 
-    PowerLook();
+    showPowerState();
 
     if (platform.audio.count() <= 0) {
         soundcardtxt_->setText(QStringLiteral("Sound Card NOT Found"));
@@ -243,7 +243,7 @@ void Form1024::Form_Load() {
     screenSaverChanged(platform.screenSaver.isActive());
 }
 
-void Form1024::PowerLook() {
+void Form1024::showPowerState() {
     const std::optional<quorvane::PowerLook> look = powerLookFor(windows_.platform().power.read());
     if (!look)
         return;
@@ -270,34 +270,34 @@ void Form1024::PowerLook() {
 void Form1024::mouseMoveEvent(QMouseEvent* event) {
     // Only the window's own background re-reads the power state, not its controls.
     if (!childAt(event->position().toPoint()))
-        PowerLook();
+        showPowerState();
     QWidget::mouseMoveEvent(event);
 }
 
 // The beat runs only while a saver does: its first beep at once, then one a second.
 void Form1024::screenSaverChanged(bool active) {
     if (active && !timer1_.isEnabled())
-        Timer1_Timer();
+        beepWhileScreenSaverRuns();
     timer1_.setEnabled(active);
 }
 
-void Form1024::Timer1_Timer() {
+void Form1024::beepWhileScreenSaverRuns() {
     windows_.platform().beeper.beep();
 }
 
-void Form1024::Countupdn_Click() {
+void Form1024::chooseCountUp() {
     countupdn_->setChecked(true);
 }
 
-void Form1024::Countupdn_DblClick() {
+void Form1024::chooseCountDown() {
     countupdn_->setChecked(false);
 }
 
-void Form1024::Label20_Click() {
+void Form1024::revealGrid() {
     setGridRevealed(true);
 }
 
-void Form1024::Label20_DblClick() {
+void Form1024::hideGrid() {
     setGridRevealed(false);
 }
 
@@ -310,28 +310,17 @@ void Form1024::setGridRevealed(bool revealed) {
         setControlColours(label, kKeepColour, revealed ? kGridShown : kGridHidden);
 }
 
-void Form1024::Command4_Click() {
+void Form1024::showAbout() {
     windows_.about().showAbout();
 }
 
-void Form1024::Command2_Click() {}
-
-void Form1024::Command1_Click() {
+void Form1024::startSixDigits() {
     startChoice(DigitCount::Six);
 }
-void Form1024::Command5_Click() {
+void Form1024::startFourDigits() {
     startChoice(DigitCount::Four);
 }
-void Form1024::Command6_Click() {
-    startChoice(DigitCount::Two);
-}
-void Form1024::Text7_Click() {
-    startChoice(DigitCount::Six);
-}
-void Form1024::Text6_Click() {
-    startChoice(DigitCount::Four);
-}
-void Form1024::Text5_Click() {
+void Form1024::startTwoDigits() {
     startChoice(DigitCount::Two);
 }
 
@@ -344,7 +333,7 @@ void Form1024::startChoice(DigitCount digits) {
         windows_.display({digits, *width}).showDisplay();
 }
 
-void Form1024::ManualGrid_Click(const ManualGridLabel& label) {
+void Form1024::openFromGrid(const ManualGridLabel& label) {
     if (label.busyPointer)
         setCursor(Qt::BusyCursor);
     windows_.display(label.opens).showDisplay();

@@ -34,29 +34,28 @@ public:
 
     CountMode countMode() const;
 
+signals:
+    void countModeChanged(quorvane::CountMode mode);
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Form_Load();
-    void PowerLook();
-    void Timer1_Timer();
+    void load();
+    void showPowerState();
+    void beepWhileScreenSaverRuns();
     void screenSaverChanged(bool active);
-    void Command1_Click();
-    void Command2_Click();
-    void Command4_Click();
-    void Command5_Click();
-    void Command6_Click();
-    void Text5_Click();
-    void Text6_Click();
-    void Text7_Click();
-    void Countupdn_Click();
-    void Countupdn_DblClick();
-    void Label20_Click();
-    void Label20_DblClick();
-    void ManualGrid_Click(const ManualGridLabel& label);
+    void startSixDigits();
+    void showAbout();
+    void startFourDigits();
+    void startTwoDigits();
+    void chooseCountUp();
+    void chooseCountDown();
+    void revealGrid();
+    void hideGrid();
+    void openFromGrid(const ManualGridLabel& label);
 
     void startChoice(DigitCount digits);
     void setGridRevealed(bool revealed);

@@ -3,6 +3,8 @@
 #include "about/frmabout.h"
 #include "app/form1024.h"
 #include "calc/ohmslawwindow.h"
+#include "core/timercount.h"
+#include "display/displayrows.h"
 #include "display/displaywindow.h"
 #include "timer/timerpanel.h"
 
@@ -32,11 +34,19 @@ Windows::~Windows() {
 }
 
 Form1024& Windows::launcher() {
-    return ensure(launcher_, [this] { return new Form1024(*this); });
+    return ensure(launcher_, [this] {
+        auto* launcher = new Form1024(*this);
+        QObject::connect(launcher, &Form1024::countModeChanged, launcher, [this](CountMode mode) {
+            for (auto& c : counts_)
+                if (c)
+                    c->setMode(mode);
+        });
+        return launcher;
+    });
 }
 
 frmAbout& Windows::about() {
-    return ensure(about_, [this] { return new frmAbout(*this); });
+    return ensure(about_, [this] { return new frmAbout(&launcher()); });
 }
 
 OhmsLawWindow& Windows::volts() {
@@ -48,11 +58,33 @@ OhmsLawWindow& Windows::watts() {
 }
 
 DisplayWindow& Windows::display(DisplayVariant v) {
-    return ensure(displays_[variantIndex(v)], [this, v] { return new DisplayWindow(v, *this); });
+    return ensure(displays_[variantIndex(v)], [this, v] {
+        auto* display = new DisplayWindow(v, count(v));
+        // Each activation, a click on the display included, brings the panel forward with the
+        // keyboard in its entry field.
+        QObject::connect(display, &DisplayWindow::activated, display,
+                         [this, v] { panel(v).takeFocusFromDisplay(displayRow(v).hiddenInUp); });
+        QObject::connect(display, &DisplayWindow::launcherDismissed, display, [this] { launcher().hide(); });
+        return display;
+    });
 }
 
 TimerPanel& Windows::panel(DisplayVariant v) {
-    return ensure(panels_[variantIndex(v)], [this, v] { return new TimerPanel(v, *this); });
+    return ensure(panels_[variantIndex(v)], [this, v] {
+        auto* panel = new TimerPanel(v, count(v), platform_);
+        QObject::connect(panel, &TimerPanel::displayWanted, panel, [this, v] { display(v).showDisplay(); });
+        QObject::connect(panel, &TimerPanel::restored, panel, [this, v] { display(v).maximize(); });
+        return panel;
+    });
+}
+
+TimerCount& Windows::count(DisplayVariant v) {
+    std::unique_ptr<TimerCount>& slot = counts_[variantIndex(v)];
+    if (!slot) {
+        const CountMode mode = launcher_ ? launcher_->countMode() : CountMode::Down;
+        slot = std::make_unique<TimerCount>(v.digits, mode, [this] { return platform_.clock.now(); });
+    }
+    return *slot;
 }
 
 DisplayWindow* Windows::existingDisplay(DisplayVariant v) const {

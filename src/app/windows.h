@@ -1,7 +1,9 @@
 #pragma once
-// The one place that creates and finds the program's windows. Every window exists at most once
-// and is created, running its load handler, the first time anything addresses it; a window that
-// was closed is created anew on its next use. Windows reach each other only through here.
+// The one place that creates and finds the program's windows, and wires them. Every window exists
+// at most once and is created the first time anything addresses it; a window that was closed is
+// created anew on its next use. Each variant has one count (core/timercount.h), created with the
+// first of its two windows and living until the end: the panel edits it, the display shows it,
+// and the windows reach each other only through the connections made here.
 
 #include "core/countmode.h"
 #include "core/variant.h"
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace quorvane {
@@ -20,6 +23,7 @@ class frmAbout;
 class OhmsLawWindow;
 class DisplayWindow;
 class TimerPanel;
+class TimerCount;
 
 class Windows final {
     Q_DISABLE_COPY_MOVE(Windows)
@@ -36,6 +40,7 @@ public:
     OhmsLawWindow& watts();
     DisplayWindow& display(DisplayVariant v);
     TimerPanel& panel(DisplayVariant v);
+    TimerCount& count(DisplayVariant v);
 
     // Without creating anything: nullptr when the window does not exist (or was closed).
     DisplayWindow* existingDisplay(DisplayVariant v) const;
@@ -44,7 +49,7 @@ public:
     // Every window that exists now.
     std::vector<QWidget*> existingWindows() const;
 
-    // The launcher's count direction, read live.
+    // The launcher's count direction; every count follows it.
     CountMode countMode();
 
 private:
@@ -55,6 +60,7 @@ private:
     QPointer<OhmsLawWindow> watts_;
     std::array<QPointer<DisplayWindow>, kVariantCount> displays_;
     std::array<QPointer<TimerPanel>, kVariantCount> panels_;
+    std::array<std::unique_ptr<TimerCount>, kVariantCount> counts_;
 };
 
 } // namespace quorvane

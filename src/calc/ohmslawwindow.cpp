@@ -1,9 +1,9 @@
 #include "calc/ohmslawwindow.h"
 
+#include "calc/multimeterpicture.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/clickwatcher.h"
 #include "widgets/controls.h"
-#include "calc/multimeterpicture.h"
 #include "widgets/fonts.h"
 #include "widgets/twips.h"
 
@@ -123,8 +123,8 @@ OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind) : row_(kRows[ohmsLawIndex(kind)])
         {u"Command2", K::Button, row_.command2, u"Clear All", {kSans, 24, true}, bgr::black, 0x00FF00}));
     wrapCaption(command2);
 
-    connect(command1, &QPushButton::clicked, this, &OhmsLawWindow::Command1_Click);
-    connect(command2, &QPushButton::clicked, this, &OhmsLawWindow::Command2_Click);
+    connect(command1, &QPushButton::clicked, this, &OhmsLawWindow::calculate);
+    connect(command2, &QPushButton::clicked, this, &OhmsLawWindow::clearAll);
     // A click into a box empties it, also one meant only to place the cursor.
     for (QLineEdit* input : inputs_)
         connect(new ClickWatcher(input), &ClickWatcher::clicked, input, &QLineEdit::clear);
@@ -138,16 +138,16 @@ OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind) : row_(kRows[ohmsLawIndex(kind)])
         place.moveCenter(screen->availableGeometry().center());
         setGeometry(place);
     }
-    Form_Load();
+    load();
 }
 
-void OhmsLawWindow::Form_Load() {
+void OhmsLawWindow::load() {
     answer_->hide();
     setControlColours(prompt_, bgr::red, kKeepColour);
     prompt_->setText(row_.prompt.toString());
 }
 
-void OhmsLawWindow::Command1_Click() {
+void OhmsLawWindow::calculate() {
     answer_->show();
     const OhmsLawOutcome outcome = calculateOhmsLaw(
         row_.kind, {inputs_[0]->text(), inputs_[1]->text(), inputs_[2]->text()}, answer_->toPlainText());
@@ -158,7 +158,7 @@ void OhmsLawWindow::Command1_Click() {
     answer_->setFont(windowsFont(kSans.toString(), points, answer_->font().bold(), false));
 }
 
-void OhmsLawWindow::Command2_Click() {
+void OhmsLawWindow::clearAll() {
     for (QLineEdit* input : inputs_)
         input->clear();
     answer_->clear();

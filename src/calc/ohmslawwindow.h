@@ -22,9 +22,9 @@ public:
     explicit OhmsLawWindow(OhmsLawKind kind);
 
 private:
-    void Form_Load();
-    void Command1_Click();
-    void Command2_Click();
+    void load();
+    void calculate();
+    void clearAll();
 
     const OhmsLawRow& row_;
     QLineEdit* prompt_ = nullptr;        // `Text3(0)`

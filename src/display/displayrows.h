@@ -4,6 +4,7 @@
 // fonts and which handler does what are here. DisplayWindow reads these columns and never asks
 // which window it is.
 
+#include "core/panelcontrols.h"
 #include "core/variant.h"
 
 #include <array>
@@ -18,41 +19,6 @@ enum class ResizeAction {
     TimeLeftCaption, // "Time Left" in the normal state, empty otherwise
     EnableSetalarm,
 };
-
-// The panel's count-down entry controls, as bits; the display hides some of them in count-up.
-enum PanelControl : std::uint16_t {
-    PanelText1 = 1u << 0,
-    PanelText2 = 1u << 1,
-    PanelText3 = 1u << 2,
-    PanelLabel2 = 1u << 3,
-    PanelLabel4 = 1u << 4,
-    PanelLabel5 = 1u << 5,
-    PanelLabel6 = 1u << 6,
-    PanelLabel10 = 1u << 7,
-    PanelShape1 = 1u << 8,
-    PanelShape2 = 1u << 9,
-    PanelShape3 = 1u << 10,
-    PanelShape4 = 1u << 11,
-};
-
-struct PanelControlName {
-    PanelControl bit;
-    const char* objectName;
-};
-inline constexpr std::array<PanelControlName, 12> kPanelControlNames{{
-    {PanelText1, "Text1"},
-    {PanelText2, "Text2"},
-    {PanelText3, "Text3"},
-    {PanelLabel2, "Label2"},
-    {PanelLabel4, "Label4"},
-    {PanelLabel5, "Label5"},
-    {PanelLabel6, "Label6"},
-    {PanelLabel10, "Label10"},
-    {PanelShape1, "Shape1"},
-    {PanelShape2, "Shape2"},
-    {PanelShape3, "Shape3"},
-    {PanelShape4, "Shape4"},
-}};
 
 // Controls of the display that are windows of their own, and so lie above the painted digits.
 enum class ChildControl {
@@ -109,7 +75,7 @@ struct DisplayRow {
     DisplayVariant variant;
     const char* label2Caption;
     ResizeAction resize;
-    std::uint16_t hiddenInUp; // PanelControl bits
+    PanelControls hiddenInUp;
     // `Seg6` elements the dark phase paints black; the rest stay full red (where the layout parks
     // `Seg6` out of sight, only its right-hand bars go dark).
     std::uint8_t seg6DarkElements;

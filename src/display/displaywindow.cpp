@@ -1,13 +1,11 @@
 #include "display/displaywindow.h"
 
-#include "widgets/bgrcolor.h"
-#include "app/form1024.h"
-#include "app/windows.h"
 #include "core/datetext.h"
+#include "core/timercount.h"
+#include "platform/windowhints.h"
+#include "widgets/bgrcolor.h"
 #include "widgets/fonts.h"
 #include "widgets/twips.h"
-#include "platform/windowhints.h"
-#include "timer/timerpanel.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -20,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 using namespace quorvane::displaycolours;
@@ -146,9 +145,9 @@ const QString kTimes = QStringLiteral("Times New Roman");
 
 } // namespace
 
-DisplayWindow::DisplayWindow(DisplayVariant variant, Windows& windows)
-    : variant_(variant), windows_(windows), row_(displayRow(variant)), geometry_(geometryFor(variant)),
-      timer1_(1000ms, this), timer2_(100ms, this), flash1_(200ms, this), flash2_(200ms, this) {
+DisplayWindow::DisplayWindow(DisplayVariant variant, TimerCount& count)
+    : variant_(variant), count_(count), row_(displayRow(variant)), geometry_(geometryFor(variant)),
+      dayWatch_(this), flash1_(200ms, this), flash2_(200ms, this) {
     setObjectName(displayWindowName(variant));
     setWindowRole(objectName());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -162,16 +161,32 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, Windows& windows)
     stackChildren();
     placeAll();
 
-    connect(&timer1_, &WindowTimer::timeout, this, &DisplayWindow::Timer1_Timer);
-    connect(&timer2_, &WindowTimer::timeout, this, &DisplayWindow::Timer2_Timer);
-    connect(&flash1_, &WindowTimer::timeout, this, &DisplayWindow::Flash1_Timer);
-    connect(&flash2_, &WindowTimer::timeout, this, &DisplayWindow::Flash2_Timer);
+    connect(&flash1_, &WindowTimer::timeout, this, &DisplayWindow::showDarkPhase);
+    connect(&flash2_, &WindowTimer::timeout, this, &DisplayWindow::showLitPhase);
 
-    // Form_Load: the Bright colours, the Bright button selected; `Picture1` keeps its design
-    // state (shown) until a level or the reset touches it.
+    // The Bright colours, the Bright button selected; `Picture1` keeps its design state (shown)
+    // until a level or the reset touches it.
     paintLevel(BrightnessLevel::Bright, false);
-    timer1_.setEnabled(true);
-    timer2_.setEnabled(true);
+
+    // The count as it stands, then every change of it. Every group shows an 8 until the first
+    // time text is drawn, once the load has run.
+    QTimer::singleShot(0, this, [this] { showTime(count_.timeText()); });
+    if (!count_.directionCaption().isEmpty())
+        setPaintedText(kLabel6, count_.directionCaption());
+    if (const auto shown = count_.directionCaptionShown())
+        setPaintedVisible(kLabel6, *shown);
+    if (count_.isBlinking())
+        showBlinking(true);
+    connect(&count_, &TimerCount::timeTextChanged, this, &DisplayWindow::showTime);
+    connect(&count_, &TimerCount::blinkingChanged, this, &DisplayWindow::showBlinking);
+    connect(&count_, &TimerCount::directionCaptionChanged, this,
+            [this](const QString& caption) { setPaintedText(kLabel6, caption); });
+    connect(&count_, &TimerCount::directionCaptionShownChanged, this,
+            [this](bool shown) { setPaintedVisible(kLabel6, shown); });
+
+    // The first date a second after the load, then whenever the day may have turned.
+    QTimer::singleShot(1s, this, &DisplayWindow::refreshDate);
+    connect(&dayWatch_, &DayWatch::dayMayHaveChanged, this, &DisplayWindow::refreshDate);
 }
 
 void DisplayWindow::buildPainted() {
@@ -264,7 +279,7 @@ void DisplayWindow::buildChildren() {
     c[childIndex(ChildControl::Nowtime)] = nowtime_;
 
     auto* minimize = button(this, QStringLiteral("Minimize"));
-    connect(minimize, &QPushButton::clicked, this, &DisplayWindow::Minimize_Click);
+    connect(minimize, &QPushButton::clicked, this, &DisplayWindow::minimise);
     c[childIndex(ChildControl::Minimize)] = minimize;
 
     const std::array<std::pair<ChildControl, BrightnessLevel>, 3> levels{{
@@ -287,12 +302,12 @@ void DisplayWindow::buildChildren() {
     auto* stopAlarm = button(this, QString::fromLatin1(row_.stopAlarmCaption));
     stopAlarm->setFont(windowsFont(kSansSerif, row_.stopAlarmPointSize, true));
     stopAlarm->setToolTip(QStringLiteral("Shuts the Alarm Off"));
-    connect(stopAlarm, &QPushButton::clicked, this, &DisplayWindow::StopAlarm_Click);
+    connect(stopAlarm, &QPushButton::clicked, this, &DisplayWindow::resetAlarm);
     c[childIndex(ChildControl::StopAlarm)] = stopAlarm;
 
     setalarm_ = button(this, QStringLiteral("Restart Alarm"));
     setalarm_->setToolTip(QStringLiteral("Restart The Alarm"));
-    connect(setalarm_, &QPushButton::clicked, this, &DisplayWindow::Setalarm_Click);
+    connect(setalarm_, &QPushButton::clicked, this, &DisplayWindow::restartAlarm);
     c[childIndex(ChildControl::Setalarm)] = setalarm_;
 
     silence1_ = new QCheckBox(QString::fromLatin1(row_.silence1Caption), this);
@@ -319,7 +334,7 @@ void DisplayWindow::buildChildren() {
     c[childIndex(ChildControl::AlarmCoverStartText)] = alarmCoverStartText_;
 
     auto* coverBtn = button(this, QString::fromLatin1(row_.alarmCoverBtnCaption));
-    connect(coverBtn, &QPushButton::clicked, this, &DisplayWindow::Alarmcoverbtn_Click);
+    connect(coverBtn, &QPushButton::clicked, this, &DisplayWindow::showAlarmCover);
     c[childIndex(ChildControl::AlarmCoverBtn)] = coverBtn;
 
     for (const ChildRow& r : kChildRows)
@@ -422,22 +437,10 @@ void DisplayWindow::paintEvent(QPaintEvent* event) {
     }
 }
 
-// ---- what the panel uses -------------------------------------------------------------------
+// ---- what the count drives -----------------------------------------------------------------
 
-QString DisplayWindow::label1Caption() const {
+QString DisplayWindow::shownTime() const {
     return painted_[kLabel1].text;
-}
-
-void DisplayWindow::setLabel6Caption(const QString& caption) {
-    setPaintedText(kLabel6, caption);
-}
-
-void DisplayWindow::setLabel6Visible(bool visible) {
-    setPaintedVisible(kLabel6, visible);
-}
-
-void DisplayWindow::stopBlinking() {
-    applyBlink(BlinkEvent::Reset);
 }
 
 void DisplayWindow::coverScreen() {
@@ -463,9 +466,9 @@ void DisplayWindow::maximize() {
 
 // ---- refresh, date, blink ------------------------------------------------------------------
 
-void DisplayWindow::Timer2_Timer() {
-    setPaintedText(kLabel1, windows_.panel(variant_).timeText());
-    const SegmentRefresh r = refreshSegments(picture_, painted_[kLabel1].text);
+void DisplayWindow::showTime(const QString& text) {
+    setPaintedText(kLabel1, text);
+    const SegmentRefresh r = refreshSegments(picture_, text);
     picture_ = r.picture;
     // A dark segment is hidden, not painted black: its colour belongs to the level and the blink,
     // which go on changing it independently of the digit shown.
@@ -476,20 +479,25 @@ void DisplayWindow::Timer2_Timer() {
         frame1_->setVisible(r.frame1Visible);
 }
 
-void DisplayWindow::Timer1_Timer() {
+void DisplayWindow::refreshDate() {
     const QLocale locale;
     const QString today =
         dateText(QDate::currentDate(), dateSeparator(locale.dateFormat(QLocale::ShortFormat)));
-    // The date changes once a day; setting the same text would lay it out and repaint it anyway.
     if (nowtime_->text() != today)
         nowtime_->setText(today);
 }
 
-void DisplayWindow::Flash1_Timer() {
+// Both blink timers off with the digits lit when the count stops blinking: switching off the
+// dark phase's timer alone would leave a pending lit phase that starts the blinking again.
+void DisplayWindow::showBlinking(bool blinking) {
+    applyBlink(blinking ? BlinkEvent::EnableFlash1 : BlinkEvent::Reset);
+}
+
+void DisplayWindow::showDarkPhase() {
     applyBlink(BlinkEvent::Flash1Tick);
 }
 
-void DisplayWindow::Flash2_Timer() {
+void DisplayWindow::showLitPhase() {
     applyBlink(BlinkEvent::Flash2Tick);
 }
 
@@ -546,12 +554,14 @@ void DisplayWindow::setDateColour(BgrColour colour) {
 
 // ---- alarm reset and cover -----------------------------------------------------------------
 
-void DisplayWindow::StopAlarm_Click() {
+void DisplayWindow::resetAlarm() {
     const BusyPointer busy(this);
     setFocus();
     setalarm_->setEnabled(true);
     silence1_->setEnabled(true);
-    stopBlinking();
+    // Lit here first: the count, told next, may start the blinking again at a pre-flash time.
+    applyBlink(BlinkEvent::Reset);
+    count_.endBlinking();
     if (row_.coverResetPointSize > 0)
         resetAlarmCover();
     if (row_.levelReset)
@@ -571,7 +581,7 @@ void DisplayWindow::resetAlarmCover() {
     alarmCoverStartText_->setPlainText(QStringLiteral("Start"));
 }
 
-void DisplayWindow::Setalarm_Click() {
+void DisplayWindow::restartAlarm() {
     const BusyPointer busy(this);
     setalarm_->setEnabled(false);
     silence1_->setEnabled(false);
@@ -584,37 +594,25 @@ void DisplayWindow::setAlarmCoverVisible(bool visible) {
     alarmCoverStartText_->setVisible(visible);
 }
 
-void DisplayWindow::Alarmcoverbtn_Click() {
+void DisplayWindow::showAlarmCover() {
     if (row_.coverHandlers)
         setAlarmCoverVisible(true);
 }
 
-void DisplayWindow::Alarmcoverstarttext_Click() {
+void DisplayWindow::hideAlarmCover() {
     if (row_.coverHandlers)
         setAlarmCoverVisible(false);
 }
 
 // ---- window events -------------------------------------------------------------------------
 
-void DisplayWindow::Form_Activate() {
-    TimerPanel& panel = windows_.panel(variant_);
-    panel.showPanel();
+void DisplayWindow::onActivated() {
     if (giantCoverFrame_)
         giantCoverFrame_->show();
-    const bool up = windows_.countMode() == CountMode::Up;
-    // A field the panel hides cannot take the focus; the focus then stays where it is.
-    if (auto* field = panel.findChild<QWidget*>(up ? QStringLiteral("Text4") : QStringLiteral("Text3"));
-        field && field->isVisibleTo(&panel))
-        field->setFocus(Qt::ActiveWindowFocusReason);
-    if (!up)
-        return;
-    for (const PanelControlName& c : kPanelControlNames)
-        if (row_.hiddenInUp & c.bit)
-            if (auto* w = panel.findChild<QWidget*>(QString::fromLatin1(c.objectName)))
-                w->hide();
+    emit activated();
 }
 
-void DisplayWindow::Form_Resize() {
+void DisplayWindow::onResized() {
     switch (row_.resize) {
     case ResizeAction::None:
         break;
@@ -630,21 +628,21 @@ void DisplayWindow::Form_Resize() {
     }
 }
 
-void DisplayWindow::Minimize_Click() {
+void DisplayWindow::minimise() {
     const BusyPointer busy(this);
-    windows_.launcher().hide();
+    emit launcherDismissed();
     showMinimized();
 }
 
-void DisplayWindow::Picture1_Click() {
+void DisplayWindow::closeFromPicture() {
     close();
-    windows_.launcher().hide();
+    emit launcherDismissed();
 }
 
 bool DisplayWindow::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
-        Form_Activate();
+        onActivated();
         break;
     case QEvent::ScreenChangeInternal:
         placeAll();
@@ -662,9 +660,9 @@ bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
         // A click is a release over the control that was pressed.
         if (w && mouse->button() == Qt::LeftButton && w->rect().contains(mouse->position().toPoint())) {
             if (watched == picture1_)
-                Picture1_Click();
+                closeFromPicture();
             else if (watched == alarmCoverStartText_->viewport())
-                Alarmcoverstarttext_Click();
+                hideAlarmCover();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -672,13 +670,13 @@ bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void DisplayWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    onResized();
 }
 
 void DisplayWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+        onResized();
 }
 
 } // namespace quorvane

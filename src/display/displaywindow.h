@@ -1,23 +1,22 @@
 #pragma once
 // The display: one full-screen black window per variant (`TwoDigit640` ... `SixDigit1600`) on
-// which the time of its panel stands as six large seven-segment digits. It keeps no time of its
-// own: ten times a second it copies the panel's `TimeText` and shows or hides segment elements
-// (sevensegment.h decides which). It also owns the brightness levels, the alarm blink
-// (blink.h), the alarm reset and the date. Per-window differences are columns of displayrows.h;
-// places come from layout.h.
+// which its variant's count (core/timercount.h) stands as six large seven-segment digits. It keeps
+// no time of its own and knows no other window: it repaints when the count says its text
+// changed, blinks while the count says so, and tells the app when it is activated, so that the
+// app can bring the panel forward. It owns the brightness levels, the blink phases (blink.h),
+// the alarm reset and the date. Per-window differences are columns of displayrows.h; places
+// come from layout.h.
 //
 // Segments, colon dots, labels and the two cover ovals are painted by the window itself; frames,
 // the picture box, text boxes, buttons and the check box are child widgets and so lie above them.
-//
-// Used by the timer panel of the same variant: label1Caption(), setLabel6Caption(),
-// setLabel6Visible(), flash1()/flash2(), stopBlinking(), showDisplay(), maximize().
 
 #include "core/blink.h"
 #include "core/colours.h"
-#include "display/displayrows.h"
-#include "display/layout.h"
 #include "core/sevensegment.h"
 #include "core/variant.h"
+#include "display/displayrows.h"
+#include "display/layout.h"
+#include "platform/daywatch.h"
 #include "platform/windowtimer.h"
 
 #include <QFont>
@@ -34,31 +33,36 @@ class QTextEdit;
 
 namespace quorvane {
 
-class Windows;
+class TimerCount;
 
 class DisplayWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DisplayWindow)
 
 public:
-    // Runs `Form_Load`; the window stays hidden until showDisplay().
-    explicit DisplayWindow(DisplayVariant variant, Windows& windows);
+    // Hidden until showDisplay().
+    DisplayWindow(DisplayVariant variant, TimerCount& count);
 
     DisplayVariant variant() const { return variant_; }
 
-    // The window's copy of `TimeText` (its `Label1`), as of the last refresh.
-    QString label1Caption() const;
-    void setLabel6Caption(const QString& caption);
-    void setLabel6Visible(bool visible);
+    // The time text shown, as of the count's last change.
+    QString shownTime() const;
+    // What the count's signals drive: a time text (the count's, or in tests any text at all),
+    // and the blinking.
+    void showTime(const QString& text);
+    void showBlinking(bool blinking);
     // The blink timers: enabling `Flash1` starts the blinking one interval later.
     WindowTimer& flash1() { return flash1_; }
     WindowTimer& flash2() { return flash2_; }
-    // The panel's Stop and silence key: both blink timers off and the digits lit full red,
-    // whichever phase was showing (switching off `Flash1` alone can leave them dark).
-    void stopBlinking();
-    // Show: maximised over its screen, raised and activated (activation brings the panel forward).
+    // Show: maximised over its screen, raised and activated.
     void showDisplay();
     void maximize();
+
+signals:
+    // Every activation, a click on the window included: the panel should come forward.
+    void activated();
+    // Minimised or closed by its own controls: the launcher leaves the screen too.
+    void launcherDismissed();
 
 protected:
     bool event(QEvent* event) override;
@@ -100,27 +104,24 @@ private:
     void resetAlarmCover();
     void setAlarmCoverVisible(bool visible);
 
-    // Handlers.
-    void Timer1_Timer();
-    void Timer2_Timer();
-    void Flash1_Timer();
-    void Flash2_Timer();
-    void Form_Activate();
-    void Form_Resize();
-    void Minimize_Click();
-    void Picture1_Click();
-    void StopAlarm_Click();
-    void Setalarm_Click();
-    void Alarmcoverbtn_Click();
-    void Alarmcoverstarttext_Click();
+    void refreshDate();
+    void showDarkPhase();
+    void showLitPhase();
+    void onActivated();
+    void onResized();
+    void minimise();
+    void closeFromPicture();
+    void resetAlarm();
+    void restartAlarm();
+    void showAlarmCover();
+    void hideAlarmCover();
 
     DisplayVariant variant_;
-    Windows& windows_;
+    TimerCount& count_;
     const DisplayRow& row_;
     const DisplayGeometry& geometry_;
 
-    WindowTimer timer1_;
-    WindowTimer timer2_;
+    DayWatch dayWatch_;
     WindowTimer flash1_;
     WindowTimer flash2_;
 

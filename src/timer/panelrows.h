@@ -3,7 +3,7 @@
 // Everything a row does not hold follows TimerSixDigit1024's arrangement (timerpanel.cpp), and
 // what depends on the digit count alone is in count.h (`limitsFor`).
 
-#include "display/layout.h"
+#include "core/twipsrect.h"
 #include "core/variant.h"
 
 #include <QStringView>

@@ -1,13 +1,13 @@
 #include "timer/timerpanel.h"
 
-#include "app/windows.h"
-#include "display/displaywindow.h"
+#include "core/numberreading.h"
+#include "core/timercount.h"
+#include "core/volume.h"
+#include "platform/platform.h"
+#include "timer/alarmplayer.h"
+#include "timer/panelrows.h"
 #include "widgets/fonts.h"
 #include "widgets/twips.h"
-#include "timer/alarmplayer.h"
-#include "core/numberreading.h"
-#include "timer/panelrows.h"
-#include "core/volume.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,8 +92,9 @@ void colour(QWidget* w, const QColor& text, const QColor& background) {
 
 } // namespace
 
-TimerPanel::TimerPanel(DisplayVariant variant, Windows& windows)
-    : variant_(variant), windows_(windows), row_(panelRow(variant)), limits_(limitsFor(variant.digits)) {
+TimerPanel::TimerPanel(DisplayVariant variant, TimerCount& count, Platform& platform)
+    : variant_(variant), count_(count), platform_(platform), row_(panelRow(variant)),
+      limits_(limitsFor(variant.digits)) {
     setObjectName(timerPanelName(variant));
     setWindowRole(objectName());
     setWindowTitle(QStringLiteral("Quorvane"));
@@ -104,27 +105,10 @@ TimerPanel::TimerPanel(DisplayVariant variant, Windows& windows)
     setAutoFillBackground(true);
     colour(this, ink::white, ink::black);
 
-    struct TimerRow {
-        std::chrono::milliseconds interval;
-        void (TimerPanel::*tick)();
-    };
-    constexpr std::array<TimerRow, 6> timerRows{{{1000ms, &TimerPanel::Timer1_Timer},
-                                                 {1000ms, &TimerPanel::Timer2_Timer},
-                                                 {10ms, &TimerPanel::Timer3_Timer},
-                                                 {10ms, &TimerPanel::Timer4_Timer},
-                                                 {100ms, &TimerPanel::Timer5_Timer},
-                                                 {10ms, &TimerPanel::Timer6_Timer}}};
-    static_assert(timerRows.size() == std::tuple_size_v<decltype(timers_)>);
-    for (std::size_t i = 0; i < timers_.size(); ++i) {
-        timers_[i] = new WindowTimer(timerRows[i].interval, this);
-        timers_[i]->setObjectName(QStringLiteral("Timer%1").arg(i + 1));
-        connect(timers_[i], &WindowTimer::timeout, this, timerRows[i].tick);
-    }
-
     player_ = new AlarmPlayer(this);
     buildControls();
-    Form_Load();
-    timer(6).setEnabled(true);
+    load();
+    connectCount();
 }
 
 TimerPanel::~TimerPanel() = default;
@@ -301,27 +285,40 @@ void TimerPanel::buildControls() {
 
     for (QLineEdit* e : {text1_, text2_, text3_})
         if (e)
-            connect(e, &QLineEdit::textChanged, this, &TimerPanel::RebuildFromFields);
-    connect(text4_, &QLineEdit::textChanged, this, &TimerPanel::Text4_Change);
-    connect(command1_, &QPushButton::clicked, this, &TimerPanel::Command1_Click);
-    connect(command2_, &QPushButton::clicked, this, &TimerPanel::Command2_Click);
-    connect(command3_, &QPushButton::clicked, this, &TimerPanel::Command3_Click);
-    connect(command4_, &QPushButton::clicked, this, &TimerPanel::Command4_Click);
-    connect(optionNoFlash_, &QRadioButton::clicked, this, &TimerPanel::OptionNoFlash_Click);
-    connect(slider1_, &QSlider::valueChanged, this, &TimerPanel::Slider1_Change);
+            connect(e, &QLineEdit::textChanged, this, &TimerPanel::readEntries);
+    connect(text4_, &QLineEdit::textChanged, this, &TimerPanel::onStopTimeEdited);
+    connect(textPreFlash_, &QLineEdit::textChanged, &count_, &TimerCount::setPreFlashTime);
+    connect(command1_, &QPushButton::clicked, this, &TimerPanel::start);
+    connect(command2_, &QPushButton::clicked, this, &TimerPanel::pause);
+    connect(command3_, &QPushButton::clicked, this, &TimerPanel::stop);
+    connect(command4_, &QPushButton::clicked, this, &TimerPanel::reset);
+    connect(optionNoFlash_, &QRadioButton::clicked, this, &TimerPanel::selectNoFlash);
+    connect(optionNoFlash_, &QRadioButton::toggled, &count_, &TimerCount::setNoFlash);
+    connect(checkNoTime_, &QCheckBox::toggled, this,
+            [this](bool checked) { count_.setDirectionCaptionShown(!checked); });
+    connect(slider1_, &QSlider::valueChanged, this, &TimerPanel::applyVolume);
     // Any button presses and releases Stop; only the left one clicks it.
     command3_->installEventFilter(this);
     silenceAlarm_->installEventFilter(this);
     optionNoFlash_->installEventFilter(this);
 }
 
-void TimerPanel::Form_Load() {
-    timer(1).setInterval(1000ms);
-    entry_ = {};
-    countValue_ = 0;
-    const bool up = windows_.countMode() == CountMode::Up;
-    timer(4).setEnabled(up);
-    timer(3).setEnabled(!up);
+void TimerPanel::connectCount() {
+    connect(&count_, &TimerCount::timeTextChanged, label1_, &QLabel::setText);
+    connect(&count_, &TimerCount::ended, this, &TimerPanel::onCountEnded);
+    connect(&count_, &TimerCount::alarmChanged, this, &TimerPanel::onAlarmChanged);
+    connect(&count_, &TimerCount::modeChanged, this, &TimerPanel::refreshCaption);
+    label1_->setText(count_.timeText());
+    count_.setDirectionCaptionShown(!checkNoTime_->isChecked());
+    count_.setNoFlash(optionNoFlash_->isChecked());
+    count_.setPreFlashTime(textPreFlash_->text());
+    refreshCaption();
+}
+
+void TimerPanel::load() {
+    count_.setEntry({});
+    loadedMode_ = count_.mode();
+    const bool up = loadedMode_ == CountMode::Up;
     labelPreFlash_->setText(
         up ? QStringLiteral(
                  "Enter the Time you want the LEDS to Flash before the Alarm Sounds Example: 00:29:45 to "
@@ -343,26 +340,15 @@ void TimerPanel::Form_Load() {
             dot->setVisible(false);
 }
 
-QString TimerPanel::timeText() const {
-    return label1_->text();
-}
-
-void TimerPanel::setTimeText(const QString& text) {
-    label1_->setText(text);
-}
-
-DisplayWindow& TimerPanel::display() {
-    return windows_.display(variant_);
-}
-
 int TimerPanel::entryNumber(EntryField field) const {
+    const EntryNumbers entry = count_.entry();
     switch (field) {
     case EntryField::Hours:
-        return entry_.hours;
+        return entry.hours;
     case EntryField::Minutes:
-        return entry_.minutes;
+        return entry.minutes;
     case EntryField::Seconds:
-        return entry_.seconds;
+        return entry.seconds;
     }
     return 0;
 }
@@ -384,167 +370,128 @@ void TimerPanel::showPanel() {
     activateWindow();
 }
 
+void TimerPanel::takeFocusFromDisplay(PanelControls hiddenInUp) {
+    showPanel();
+    const bool up = count_.mode() == CountMode::Up;
+    // A field the panel hides cannot take the focus; the focus then stays where it is.
+    if (QLineEdit* field = up ? text4_ : text3_; field && field->isVisibleTo(this))
+        field->setFocus(Qt::ActiveWindowFocusReason);
+    if (!up)
+        return;
+    for (const PanelControlName& c : kPanelControlNames)
+        if (hiddenInUp & c.bit)
+            if (auto* w = findChild<QWidget*>(QString::fromLatin1(c.objectName)))
+                w->hide();
+}
+
 // --- The count -----------------------------------------------------------------------------
 
-void TimerPanel::RebuildFromFields() {
+void TimerPanel::readEntries() {
+    EntryNumbers entry = count_.entry();
     if (text1_)
-        entry_.hours = readEntryNumber(text1_->text());
+        entry.hours = readEntryNumber(text1_->text());
     if (text2_)
-        entry_.minutes = readEntryNumber(text2_->text());
-    entry_.seconds = readEntryNumber(text3_->text());
-    countValue_ = countValueOf(entry_);
-    setTimeText(timeTextOf(countValue_));
+        entry.minutes = readEntryNumber(text2_->text());
+    entry.seconds = readEntryNumber(text3_->text());
+    count_.setEntry(entry);
+    if (loadedMode_ == CountMode::Down)
+        clampEntries();
 }
 
-void TimerPanel::Text4_Change() {
-    timer(2).setEnabled(true);
-    textPreFlash_->setText(text4_->text());
-}
-
-void TimerPanel::startCountTick() {
-    if (timer(1).isEnabled())
-        return; // a running series keeps its pending tick
-    seriesStart_ = windows_.platform().clock.now();
-    ticksDone_ = 0;
-    timer(1).setInterval(1000ms);
-    timer(1).setEnabled(true);
-}
-
-void TimerPanel::Command1_Click() {
-    checkNoTime_->setEnabled(false);
-    if (!textPreFlash_->text().isEmpty())
-        timer(5).setEnabled(true);
-    optionNoFlash_->setEnabled(false);
-    startCountTick();
-    command3_->setEnabled(true);
-    command1_->setEnabled(false);
-    if (entry_.hours >= 24) {
-        windows_.platform().messages.show(QStringLiteral("This Timer is limited to under 24 hours only!"),
-                                          QString::number(entry_.hours), MessageIcon::Error);
-        windows_.platform().exit.exitNow();
-        return;
-    }
-    // A fresh count-up starts at 00:00:01; resumed, the field already reads 1 and nothing changes.
-    if (windows_.countMode() == CountMode::Up)
-        text3_->setText(QStringLiteral("1"));
-    command2_->setFocus();
-}
-
-void TimerPanel::Timer1_Timer() {
-    const CountMode mode = windows_.countMode();
-    display().setLabel6Caption(mode == CountMode::Up ? QStringLiteral("Time Counted")
-                                                     : QStringLiteral("Time Remaining"));
-    // Every second due is stepped with its own end test, so a count that ended while the
-    // machine slept sounds at its end value instead of running past it.
-    const TickPlan plan = planTicks(seriesStart_, windows_.platform().clock.now(), ticksDone_);
-    for (int i = 0; i < plan.due; ++i) {
-        if (countEnded(variant_.digits, countValue_)) {
-            endOfCount();
-            return;
-        }
-        countValue_ = stepCount(countValue_, mode);
-        ++ticksDone_;
-        setTimeText(timeTextOf(countValue_));
-    }
-    timer(1).setInterval(plan.wait);
-}
-
-void TimerPanel::endOfCount() {
-    player_->SetSoundFile(kSoundFile);
-    player_->SetMuted(false);
-    display().flash1().setEnabled(!optionNoFlash_->isChecked());
-    timer(1).setEnabled(false);
-    moveOntoStart(command3_, row_.endOfCountStopWidth);
-}
-
-void TimerPanel::Timer2_Timer() {
-    const bool shown = display().label1Caption() == text4_->text();
-    if (shown) {
-        player_->SetSoundFile(kSoundFile);
-        // Only on arrival: the repeats must leave a Stop's mute alone.
-        if (!stopTimeWasShown_)
-            player_->SetMuted(false);
-        timer(1).setEnabled(false);
-        moveOntoStart(command3_);
-    }
-    stopTimeWasShown_ = shown;
-}
-
-void TimerPanel::Timer3_Timer() {
+// Clamp first, then the box: the writes rebuild the count, so the box's title shows the clamped
+// number and the check finds nothing more to do while the box is open.
+void TimerPanel::clampEntries() {
     if (entryNumber(limits_.limitedField) < limits_.entryLimit)
         return;
-    // Clamp first: the box is modal and the watch runs on behind it.
     const std::array<std::pair<QLineEdit*, QStringView>, 3> clamps{
         {{text1_, limits_.clampHours}, {text2_, limits_.clampMinutes}, {text3_, limits_.clampSeconds}}};
     for (const auto& [edit, text] : clamps)
         if (edit && !text.isEmpty())
             edit->setText(text.toString());
-    windows_.platform().messages.show(limits_.entryMessage.toString(),
-                                      QString::number(entryNumber(limits_.limitedField)), MessageIcon::Error);
+    platform_.messages.show(limits_.entryMessage.toString(),
+                            QString::number(entryNumber(limits_.limitedField)), MessageIcon::Error);
 }
 
-void TimerPanel::Timer4_Timer() {
+void TimerPanel::onStopTimeEdited() {
+    count_.setStopTime(text4_->text());
+    textPreFlash_->setText(text4_->text());
+    if (loadedMode_ == CountMode::Up)
+        clampStopTime();
+}
+
+void TimerPanel::clampStopTime() {
     if (!stopTimeAtLimit(text4_->text(), limits_.stopLimit))
         return;
     text4_->setText(limits_.stopClamp.toString());
     const QStringView message = row_.stopLimitMessage.isEmpty() ? limits_.stopMessage : row_.stopLimitMessage;
-    windows_.platform().messages.show(message.toString(), QString::number(entryNumber(limits_.limitedField)),
-                                      MessageIcon::Error);
+    platform_.messages.show(message.toString(), QString::number(entryNumber(limits_.limitedField)),
+                            MessageIcon::Error);
 }
 
-void TimerPanel::Timer5_Timer() {
-    if (preFlashMatches(timeText(), textPreFlash_->text()) && !optionNoFlash_->isChecked())
-        display().flash1().setEnabled(true);
+void TimerPanel::start() {
+    checkNoTime_->setEnabled(false);
+    optionNoFlash_->setEnabled(false);
+    count_.start();
+    command3_->setEnabled(true);
+    command1_->setEnabled(false);
+    if (count_.entry().hours >= 24) {
+        platform_.messages.show(QStringLiteral("This Timer is limited to under 24 hours only!"),
+                                QString::number(count_.entry().hours), MessageIcon::Error);
+        platform_.exit.exitNow();
+        return;
+    }
+    // A fresh count-up starts at 00:00:01; resumed, the field already reads 1 and nothing changes.
+    if (count_.mode() == CountMode::Up)
+        text3_->setText(QStringLiteral("1"));
+    command2_->setFocus();
 }
 
-void TimerPanel::Timer6_Timer() {
-    display().setLabel6Visible(!checkNoTime_->isChecked());
-    setWindowTitle(windows_.countMode() == CountMode::Up ? QStringLiteral("Quorvane---UpCounter")
-                                                         : QStringLiteral("Quorvane---DownCounter"));
+void TimerPanel::onCountEnded(CountEnd how) {
+    moveOntoStart(command3_, how == CountEnd::EndOfCount ? row_.endOfCountStopWidth : 0);
+}
+
+void TimerPanel::onAlarmChanged(bool ringing) {
+    if (ringing) {
+        player_->SetSoundFile(kSoundFile);
+        player_->SetMuted(false);
+    } else {
+        player_->SetMuted(true);
+    }
+}
+
+void TimerPanel::refreshCaption() {
+    setWindowTitle(count_.mode() == CountMode::Up ? QStringLiteral("Quorvane---UpCounter")
+                                                  : QStringLiteral("Quorvane---DownCounter"));
 }
 
 // --- Buttons and keys ------------------------------------------------------------------------
 
-void TimerPanel::Command2_Click() {
-    timer(1).setEnabled(false);
+void TimerPanel::pause() {
+    count_.pause();
     command3_->setEnabled(true);
     command1_->setEnabled(true);
 }
 
-// Both blink timers off with the digits lit: switching off the dark phase's timer alone would
-// leave a pending lit phase that starts the blinking again.
-void TimerPanel::endBlinking() {
-    display().stopBlinking();
-}
-
-void TimerPanel::stopCore() {
-    player_->SetMuted(true);
-    timer(1).setEnabled(false);
-    endBlinking();
-    timer(5).setEnabled(false);
-}
-
-void TimerPanel::Command3_MouseDown() {
-    stopCore();
+void TimerPanel::onStopPressed() {
+    count_.stop();
     textPreFlash_->setText(QStringLiteral("00:00:00"));
 }
 
-void TimerPanel::Command3_MouseUp() {
-    Command3_Click();
+void TimerPanel::onStopReleased() {
+    stop();
 }
 
-void TimerPanel::Command3_Click() {
-    stopCore();
+void TimerPanel::stop() {
+    count_.stop();
     moveOntoStart(command4_);
 }
 
-void TimerPanel::Command4_Click() {
+void TimerPanel::reset() {
     hide();
-    display().showDisplay();
+    emit displayWanted();
     showPanel();
-    timer(1).setEnabled(false); // a Reset count must not end a second later
-    entry_ = {};
-    countValue_ = 0;
+    // A Reset count must not end a second later.
+    count_.reset();
     for (QLineEdit* e : {text1_, text2_, text3_})
         if (e)
             e->setText(QStringLiteral(" "));
@@ -563,30 +510,27 @@ void TimerPanel::Command4_Click() {
     }
 }
 
-void TimerPanel::SilenceAlarm_KeyDown() {
-    player_->SetMuted(true);
-    timer(1).setEnabled(false);
+void TimerPanel::silenceAlarm() {
+    count_.silence();
     command1_->setEnabled(true);
-    endBlinking();
-    timer(2).setEnabled(false);
     if (row_.silenceKey == SilenceKey::Silence) {
         command3_->setEnabled(true);
         textPreFlash_->setText(QStringLiteral("00:00:00"));
     }
 }
 
-void TimerPanel::SilenceAlarm_KeyUp() {
+void TimerPanel::onSilenceKeyReleased() {
     if (row_.silenceKey == SilenceKey::PauseAndDark)
-        endBlinking();
+        count_.endBlinking();
 }
 
-void TimerPanel::OptionNoFlash_Click() {
+void TimerPanel::selectNoFlash() {
     textPreFlash_->setVisible(false);
     labelPreFlash_->setVisible(false);
     labelPreFlash2_->setVisible(false);
 }
 
-void TimerPanel::OptionNoFlash_DblClick() {
+void TimerPanel::clearNoFlash() {
     setOptionNoFlash(false);
     textPreFlash_->setVisible(true);
     labelPreFlash_->setVisible(true);
@@ -600,7 +544,7 @@ void TimerPanel::setOptionNoFlash(bool selected) {
     optionNoFlash_->setAutoExclusive(true);
 }
 
-void TimerPanel::Slider1_Change() {
+void TimerPanel::applyVolume() {
     if (const auto level = volumeLevel(slider1_->value()))
         player_->SetVolume(*level);
 }
@@ -610,31 +554,34 @@ void TimerPanel::Slider1_Change() {
 bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == command3_ && command3_->isEnabled()) {
         if (event->type() == QEvent::MouseButtonPress)
-            Command3_MouseDown();
+            onStopPressed();
         else if (event->type() == QEvent::MouseButtonRelease)
-            Command3_MouseUp();
+            onStopReleased();
     } else if (watched == silenceAlarm_ &&
                (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         // Tab still moves the focus on; every other key is the silence key.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Tab && key != Qt::Key_Backtab) {
             if (event->type() == QEvent::KeyPress)
-                SilenceAlarm_KeyDown();
+                silenceAlarm();
             else
-                SilenceAlarm_KeyUp();
+                onSilenceKeyReleased();
         }
     } else if (watched == optionNoFlash_ && event->type() == QEvent::MouseButtonDblClick) {
-        OptionNoFlash_DblClick();
+        clearNoFlash();
         return true; // the second press must not select the option again
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TimerPanel::Form_Resize() {
+// Back in the normal state, its first appearance included: the display goes back to full
+// screen. The plain "Quorvane" caption of this moment gives way to the direction at once.
+void TimerPanel::onRestored() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     setWindowTitle(QStringLiteral("Quorvane"));
-    display().maximize();
+    emit restored();
+    refreshCaption();
 }
 
 // The disabled hint lies over the silence key and passes its presses up to the window: a press
@@ -648,21 +595,21 @@ void TimerPanel::mousePressEvent(QMouseEvent* event) {
 void TimerPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+        onRestored();
 }
 
 void TimerPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!resizedOnce_) {
         resizedOnce_ = true;
-        Form_Resize();
+        onRestored();
     }
 }
 
 // Closing the panel ends the program at once.
 void TimerPanel::closeEvent(QCloseEvent* event) {
     event->accept();
-    windows_.platform().exit.exitNow();
+    platform_.exit.exitNow();
 }
 
 } // namespace quorvane

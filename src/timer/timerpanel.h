@@ -1,18 +1,17 @@
 #pragma once
 // src/timer: the timer panel and what it owns. `TimerPanel` is the small window floating in front
-// of its display window: the user's working surface. It owns the count (count.h, pure logic),
-// the alarm sound (alarmplayer.h), the pre-flash watch and the volume (volume.h). The eighteen
-// panels are this one class, configured by one row each (panelrows.h). The display window reads
-// `timeText()` and finds the panel's controls by object name ("Text3", "Text4", "Label2").
+// of its display window: the user's working surface. It edits and shows its variant's count
+// (core/timercount.h), which the display window shows too; the two windows never meet, the app
+// wires them. The panel owns the alarm sound (alarmplayer.h) and the volume (volume.h). The
+// eighteen panels are this one class, configured by one row each (panelrows.h).
 
-#include "core/variant.h"
-#include "platform/windowtimer.h"
 #include "core/count.h"
+#include "core/panelcontrols.h"
+#include "core/variant.h"
 
 #include <QString>
 #include <QWidget>
 #include <array>
-#include <chrono>
 
 class QCheckBox;
 class QLabel;
@@ -24,10 +23,11 @@ class QSlider;
 namespace quorvane {
 
 class AlarmPlayer;
-class DisplayWindow;
-class Windows;
+class TimerCount;
+enum class CountEnd;
 struct DigitLimits;
 struct PanelRow;
+struct Platform;
 struct TwipsRect;
 
 class TimerPanel final : public QWidget {
@@ -35,39 +35,35 @@ class TimerPanel final : public QWidget {
     Q_DISABLE_COPY_MOVE(TimerPanel)
 
 public:
-    // Runs the panel's load (`Form_Load`).
-    TimerPanel(DisplayVariant variant, Windows& windows);
+    TimerPanel(DisplayVariant variant, TimerCount& count, Platform& platform);
     ~TimerPanel() override;
 
     DisplayVariant variant() const { return variant_; }
+    TimerCount& count() const { return count_; }
 
-    // `TimeText`, the caption of the panel's `Label1`: the display's only input.
-    QString timeText() const;
-    // Show, bring to the front and activate. Controls are found by name (findChild, "Text3").
+    // Show, bring to the front and activate.
     void showPanel();
+    // The display window was activated: the panel comes forward with the keyboard in the field
+    // of the count's direction; counting up, the display's count-down controls go.
+    void takeFocusFromDisplay(PanelControls hiddenInUp);
 
-    // Event handlers, public so that tests drive them as the window system would.
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_MouseDown();
-    void Command3_MouseUp();
-    void Command3_Click();
-    void Command4_Click();
-    void SilenceAlarm_KeyDown();
-    void SilenceAlarm_KeyUp();
-    void OptionNoFlash_Click();
-    void OptionNoFlash_DblClick();
-    void Slider1_Change();
-    void Timer1_Timer(); // count tick
-    void Timer2_Timer(); // stop-time watch
-    void Timer3_Timer(); // entry limit watch (count-down)
-    void Timer4_Timer(); // stop-time limit watch (count-up)
-    void Timer5_Timer(); // pre-flash watch
-    void Timer6_Timer(); // caption tick
-    void Form_Resize();
+    // What the buttons and keys do, public so that tests drive them as the window system would.
+    void start();
+    void pause();
+    void onStopPressed();
+    void onStopReleased();
+    void stop();
+    void reset();
+    void silenceAlarm();
+    void onSilenceKeyReleased();
+    void selectNoFlash();
+    void clearNoFlash();
 
-    // The panel's timers, `Timer1` .. `Timer6`.
-    WindowTimer& timer(int number) { return *timers_.at(static_cast<std::size_t>(number - 1)); }
+signals:
+    // Reset shows the display window again.
+    void displayWanted();
+    // Back in the normal state: the display window goes back to full screen.
+    void restored();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,32 +74,29 @@ protected:
 
 private:
     void buildControls();
-    void Form_Load();
-    void RebuildFromFields();
-    void Text4_Change();
-    void startCountTick();
-    void endOfCount();
-    void stopCore();
-    void endBlinking();
+    void connectCount();
+    void load();
+    void readEntries();
+    void clampEntries();
+    void onStopTimeEdited();
+    void clampStopTime();
+    void refreshCaption();
+    void onRestored();
+    void onCountEnded(CountEnd how);
+    void onAlarmChanged(bool ringing);
+    void applyVolume();
     void setOptionNoFlash(bool selected);
     void moveOntoStart(QPushButton* button, int width = 0);
     void placeButton(QPushButton* button, const TwipsRect& rect);
     int entryNumber(EntryField field) const;
-    void setTimeText(const QString& text);
-    DisplayWindow& display();
 
     DisplayVariant variant_;
-    Windows& windows_;
+    TimerCount& count_;
+    Platform& platform_;
     const PanelRow& row_;
     const DigitLimits& limits_;
-
-    EntryNumbers entry_;
-    int countValue_ = 0;
-    // The count tick's series: the n-th tick after a Start is due n seconds after it.
-    std::chrono::milliseconds seriesStart_{};
-    std::int64_t ticksDone_ = 0;
-    // The stop time was shown at the watch's last look: the mute is cleared only on arrival.
-    bool stopTimeWasShown_ = false;
+    // The direction at load decides which limit the panel keeps: entries or the stop time.
+    CountMode loadedMode_ = CountMode::Down;
     bool resizedOnce_ = false;
 
     QLabel* label1_ = nullptr;
@@ -126,7 +119,6 @@ private:
     QCheckBox* checkNoTime_ = nullptr;
     QRadioButton* optionNoFlash_ = nullptr;
     AlarmPlayer* player_ = nullptr;
-    std::array<WindowTimer*, 6> timers_{};
 };
 
 } // namespace quorvane

@@ -1,12 +1,13 @@
 // The display window as the user meets it: pixels read from the rendered window, controls found
-// by name, the panel's `Label1` as the only input.
+// by name, its count as the only input.
 #include "app/form1024.h"
 #include "app/windows.h"
+#include "core/timercount.h"
 #include "display/displaywindow.h"
 #include "display/layout.h"
 #include "fakeplatform.h"
-#include "widgets/twips.h"
 #include "timer/timerpanel.h"
+#include "widgets/twips.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,9 +108,7 @@ public:
         return text;
     }
 
-    void setTimeText(const QString& text) {
-        panel().findChild<QLabel*>(QStringLiteral("Label1"))->setText(text);
-    }
+    void setTimeText(const QString& text) { display.showTime(text); }
     TimerPanel& panel() { return windows.panel(variant); }
     template <typename W = QWidget>
     W* child(const char* name) {
@@ -186,7 +185,7 @@ private slots:
         Fixture f(variant);
         f.setTimeText(text);
         QTRY_COMPARE(f.digits(), seen);
-        QCOMPARE(f.display.label1Caption(), text);
+        QCOMPARE(f.display.shownTime(), text);
         QCOMPARE(f.child("Frame1")->isVisibleTo(&f.display), frame1);
     }
 
@@ -196,6 +195,21 @@ private slots:
         QTRY_COMPARE(f.digits(), QStringLiteral("123456"));
         f.setTimeText(QStringLiteral("0x:00:0 "));
         QTRY_COMPARE(f.digits(), QStringLiteral("020006"));
+    }
+
+    // Typed into the panel, the time is on the display within the same event, and the count's
+    // blinking drives the display's.
+    void followsTheCount() {
+        Fixture f(kSix1024);
+        f.panel().findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("34"));
+        QCOMPARE(f.digits(), QStringLiteral("003400"));
+        TimerCount& count = f.windows.count(kSix1024);
+        count.setPreFlashTime(QStringLiteral("00:34:00"));
+        count.start();
+        QVERIFY(f.display.flash1().isEnabled());
+        count.stop();
+        QVERIFY(!f.display.flash1().isEnabled() && !f.display.flash2().isEnabled());
+        QCOMPARE(f.element(f.shot(), 3, 0), kRed255);
     }
 
     // The dark phase blacks out the digits and the dots; the digits keep changing shape while it
@@ -217,7 +231,7 @@ private slots:
             QCOMPARE(f.dot(img, i), kBlackPx);
 
         f.setTimeText(QStringLiteral("12:34:57"));
-        QTRY_COMPARE(f.display.label1Caption(), QStringLiteral("12:34:57"));
+        QTRY_COMPARE(f.display.shownTime(), QStringLiteral("12:34:57"));
         emit f.display.flash2().timeout();
         QVERIFY(f.display.flash1().isEnabled());
         QCOMPARE(f.digits(), QStringLiteral("123457"));
@@ -240,7 +254,7 @@ private slots:
         f.display.flash1().setEnabled(false);
         QTRY_COMPARE(f.element(f.shot(), 0, 0), kRed255);
         QVERIFY(f.display.flash1().isEnabled());
-        f.display.stopBlinking();
+        f.display.showBlinking(false);
     }
 
     void stopBlinkingEndsLit_data() {
@@ -255,7 +269,7 @@ private slots:
         f.display.flash1().setEnabled(true);
         for (int i = 0; i < ticks; ++i)
             emit(i % 2 ? f.display.flash2() : f.display.flash1()).timeout();
-        f.display.stopBlinking();
+        f.display.showBlinking(false);
         QVERIFY(!f.display.flash1().isEnabled());
         QVERIFY(!f.display.flash2().isEnabled());
         const QImage img = f.shot();
@@ -444,8 +458,8 @@ private slots:
         QVERIFY(f.panel().isVisible());
     }
 
-    // Closed while its panel lives, the window comes back hidden, with the load colours, at the
-    // panel's next write.
+    // Closed while its panel lives, the window comes back with the load colours when the panel's
+    // Reset shows it; the count goes on meanwhile.
     void picture1ClosesAndThePanelRecreates() {
         Fixture f(kFour1024);
         f.display.showDisplay();
@@ -456,15 +470,15 @@ private slots:
         QVERIFY(!f.windows.launcher().isVisible());
         QVERIFY(f.panel().isVisible());
 
-        // The panel writes `Label6` every 10 ms.
-        QTRY_VERIFY(f.windows.existingDisplay(kFour1024));
+        QVERIFY(!f.windows.existingDisplay(kFour1024));
+        f.panel().reset();
         DisplayWindow* again = f.windows.existingDisplay(kFour1024);
-        QVERIFY(!again->isVisible());
+        QVERIFY(again && again->isVisible());
         QCOMPARE(again->findChild<QWidget*>(QStringLiteral("Bright1024"))->palette().color(QPalette::Button),
                  kGrey128);
     }
 
-    void dateEverySecond() {
+    void dateOneSecondAfterLoad() {
         Fixture f(kSix1024);
         auto* nowtime = f.child<QLineEdit>("nowtime");
         QCOMPARE(nowtime->text(), QString());

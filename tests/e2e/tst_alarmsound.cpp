@@ -3,9 +3,10 @@
 #undef QT_NO_CAST_FROM_ASCII
 
 #include "app/windows.h"
+#include "core/alarmtone.h"
+#include "core/timercount.h"
 #include "fakeplatform.h"
 #include "timer/alarmplayer.h"
-#include "core/alarmtone.h"
 #include "timer/timerpanel.h"
 
 #include <QCoreApplication>
@@ -111,12 +112,12 @@ private slots:
         Windows windows(fake.platform());
         TimerPanel& panel = windows.panel({DigitCount::Six, WidthClass::W1024});
         panel.findChild<QLineEdit*>("Text3")->setText("1");
-        panel.Command1_Click();
+        panel.start();
         fake.advance(1s);
-        panel.Timer1_Timer();
+        panel.count().onCountTick();
         const double end = rec.position();
         fake.advance(1s);
-        panel.Timer1_Timer(); // the end of the count
+        panel.count().onCountTick(); // the end of the count
         QTRY_VERIFY_WITH_TIMEOUT(rec.position() > end + 1.5, 10000);
         const QList<double> heard = rec.sounding(end, end + 1.5, -40);
         QVERIFY2(!heard.isEmpty(), "no alarm after the end of the count");
@@ -148,9 +149,9 @@ private slots:
         auto* slider = panel.findChild<QSlider*>("Slider1");
         slider->setValue(0);
         slider->setValue(10);
-        panel.Command1_Click();
+        panel.start();
         fake.advance(1s);
-        panel.Timer1_Timer(); // a count from zero ends at its first tick
+        panel.count().onCountTick(); // a count from zero ends at its first tick
         const double from = rec.position() + 0.5;
         QTRY_VERIFY_WITH_TIMEOUT(rec.position() > from + 2.5, 10000); // two whole chimes
         const double loud = rec.level(from, from + 2.5);

@@ -3,6 +3,7 @@
 
 #include "app/form1024.h"
 #include "app/windows.h"
+#include "core/timercount.h"
 #include "display/displaywindow.h"
 #include "fakeplatform.h"
 #include "timer/timerpanel.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSoundEffect>
 #include <QTest>
@@ -49,22 +51,22 @@ struct Rig {
     QLineEdit* edit(const char* name) { return control<QLineEdit>(name); }
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     DisplayWindow& display() { return windows.display(panel->variant()); }
+    TimerCount& count() { return panel->count(); }
     QSoundEffect* sound() { return panel->findChild<QSoundEffect*>(); }
 
     // One second passes and the count tick runs.
     void tick(std::chrono::milliseconds by = 1s) {
         fake.advance(by);
-        panel->Timer1_Timer();
+        count().onCountTick();
     }
     void start(const QString& seconds) {
         edit("Text3")->setText(seconds);
-        panel->Command1_Click();
+        panel->start();
     }
-    // What the user hears: nothing set, sounding, or muted.
+    // What the user hears.
     QString heard() {
-        if (sound()->isMuted())
-            return QStringLiteral("muted");
-        return sound()->source().isEmpty() ? QStringLiteral("silent") : QStringLiteral("sounding");
+        return sound()->isMuted() || sound()->source().isEmpty() ? QStringLiteral("silent")
+                                                                 : QStringLiteral("sounding");
     }
 };
 
@@ -91,29 +93,30 @@ private slots:
     void countDownFromThree() {
         Rig rig(kSix1024, CountMode::Down);
         rig.start(QStringLiteral("3"));
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:03"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:03"));
         for (const char* shown : {"00:00:02", "00:00:01", "00:00:00"}) {
             rig.tick();
-            QCOMPARE(rig.panel->timeText(), QString::fromLatin1(shown));
+            QCOMPARE(rig.count().timeText(), QString::fromLatin1(shown));
             QCOMPARE(rig.heard(), QStringLiteral("silent"));
         }
         rig.tick();
         QCOMPARE(rig.heard(), QStringLiteral("sounding"));
+        QVERIFY(rig.count().isBlinking());
         QVERIFY(rig.display().flash1().isEnabled());
         QCOMPARE(rig.button("Command3")->geometry(), rig.button("Command1")->geometry());
 
         QTest::mouseClick(rig.button("Command3"), Qt::LeftButton);
-        QCOMPARE(rig.heard(), QStringLiteral("muted"));
+        QCOMPARE(rig.heard(), QStringLiteral("silent"));
         QVERIFY(!rig.display().flash1().isEnabled());
         QCOMPARE(rig.button("Command4")->geometry(), rig.button("Command1")->geometry());
 
-        rig.panel->Command4_Click();
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:00"));
+        rig.panel->reset();
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:00"));
         for (const char* field : {"Text1", "Text2", "Text3"})
             QCOMPARE(rig.edit(field)->text(), QStringLiteral(" "));
         QVERIFY(rig.button("Command1")->isEnabled());
         QVERIFY(rig.button("Command3")->isEnabled());
-        QVERIFY(!rig.panel->timer(1).isEnabled());
+        QVERIFY(!rig.count().isRunning());
         // Stop and Reset back at rest: 3195,120 975x990 and 5790,120 2805x375 twips.
         QCOMPARE(rig.button("Command3")->geometry(), QRect(213, 8, 65, 66));
         QCOMPARE(rig.button("Command4")->geometry(), QRect(386, 8, 187, 25));
@@ -124,19 +127,21 @@ private slots:
     void countFollowsTheClock() {
         Rig rig(kSix1024, CountMode::Down);
         rig.edit("Text2")->setText(QStringLiteral("30"));
-        rig.panel->Command1_Click();
+        rig.panel->start();
         rig.tick(1300ms);
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:29:59"));
-        QCOMPARE(rig.panel->timer(1).interval(), 700ms); // aimed at Start + 2 s
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:29:59"));
+        // Aimed at Start + 2 s.
+        QVERIFY2(rig.count().nextTickIn() > 600ms && rig.count().nextTickIn() <= 700ms,
+                 qPrintable(QString::number(rig.count().nextTickIn().count())));
         rig.tick(700ms);
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:29:58"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:29:58"));
         rig.tick(10min);
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:19:58"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:19:58"));
         QCOMPARE(rig.heard(), QStringLiteral("silent"));
         rig.tick(1h); // asleep past the end
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:00"));
         QCOMPARE(rig.heard(), QStringLiteral("sounding"));
-        QVERIFY(!rig.panel->timer(1).isEnabled());
+        QVERIFY(!rig.count().isRunning());
     }
 
     // A Start after a Pause begins a new series of ticks.
@@ -144,28 +149,28 @@ private slots:
         Rig rig(kSix1024, CountMode::Down);
         rig.start(QStringLiteral("10"));
         rig.tick(1500ms);
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:09"));
-        rig.panel->Command2_Click();
-        rig.panel->Command1_Click();
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:09"));
+        rig.panel->pause();
+        rig.panel->start();
         rig.tick(500ms);
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:09"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:09"));
         rig.tick(500ms);
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:08"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:08"));
     }
 
     void countUpResumesAfterPause() {
         Rig rig(kSix1024, CountMode::Up);
         REQUIRE_UP(rig);
-        rig.panel->Command1_Click();
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:01"));
+        rig.panel->start();
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:01"));
         rig.tick();
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:02"));
-        rig.panel->Command2_Click();
-        rig.panel->Command1_Click();
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:02"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:02"));
+        rig.panel->pause();
+        rig.panel->start();
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:02"));
     }
 
-    // The watch of the count-down entries, per digit count.
+    // The count-down entries are clamped as they are typed, per digit count.
     void entryLimits_data() {
         QTest::addColumn<DisplayVariant>("variant");
         QTest::addColumn<QString>("field");
@@ -207,24 +212,20 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, title);
         Rig rig(variant, CountMode::Down);
-        QVERIFY(rig.panel->timer(3).isEnabled());
-        QVERIFY(!rig.panel->timer(4).isEnabled());
         rig.edit(field.toLatin1().constData())->setText(typed);
-        rig.panel->Timer3_Timer();
         for (int i = 0; i < 3; ++i)
             if (QLineEdit* e = rig.edit(QStringLiteral("Text%1").arg(i + 1).toLatin1().constData()))
                 QCOMPARE(e->text(), fields[i]);
-        QCOMPARE(rig.panel->timeText(), timeText);
+        QCOMPARE(rig.count().timeText(), timeText);
         if (message.isEmpty()) {
             QVERIFY(rig.fake.messages.isEmpty());
         } else {
+            // Once: the clamp cleared the condition before the box opened.
             QCOMPARE(rig.fake.messages, (QList<test::ShownMessage>{{message, title, MessageIcon::Error}}));
-            rig.panel->Timer3_Timer(); // the clamp cleared the condition
-            QCOMPARE(rig.fake.messages.size(), 1);
         }
     }
 
-    // The watch of the count-up stop time, per digit count.
+    // The count-up stop time is clamped as it is typed, per digit count.
     void stopTimeLimits_data() {
         QTest::addColumn<DisplayVariant>("variant");
         QTest::addColumn<QString>("typed");
@@ -253,13 +254,11 @@ private slots:
         QFETCH(QString, message);
         Rig rig(variant, CountMode::Up);
         REQUIRE_UP(rig);
-        QVERIFY(rig.panel->timer(4).isEnabled());
-        QVERIFY(!rig.panel->timer(3).isEnabled());
         rig.edit("Text4")->setText(typed);
-        rig.panel->Timer4_Timer();
         QCOMPARE(rig.edit("Text4")->text(), clamped);
         QCOMPARE(rig.edit("TextPreFlash")->text(), clamped);
-        QVERIFY(rig.panel->timer(2).isEnabled());
+        QCOMPARE(rig.count().stopTime(), clamped);
+        QVERIFY(rig.count().watchesStopTime());
         if (message.isEmpty())
             QVERIFY(rig.fake.messages.isEmpty());
         else
@@ -271,34 +270,34 @@ private slots:
         Rig rig(kSix1024, CountMode::Up);
         REQUIRE_UP(rig);
         rig.edit("Text1")->setText(QStringLiteral("24"));
-        rig.panel->Command1_Click();
+        rig.panel->start();
         QCOMPARE(rig.fake.messages,
                  (QList<test::ShownMessage>{
                      {"This Timer is limited to under 24 hours only!", "24", MessageIcon::Error}}));
         QCOMPARE(rig.fake.exits, 1);
     }
 
-    // The count stops at the stop time and sounds, on every run.
+    // The count stops on the stop time and sounds with it, on every run, the display showing
+    // the stop time.
     void stopTimeSoundsEveryRun() {
         Rig rig({DigitCount::Two, WidthClass::W1024}, CountMode::Up);
         REQUIRE_UP(rig);
+        const DisplayWindow& display = rig.display();
         for (int run = 1; run <= 2; ++run) {
             rig.edit("Text4")->setText(QStringLiteral("00:00:03"));
-            rig.panel->Command1_Click();
+            rig.panel->start();
             rig.tick();
+            QCOMPARE(rig.heard(), QStringLiteral("silent"));
             rig.tick();
-            QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:03"));
-            QTRY_COMPARE(rig.display().label1Caption(), QStringLiteral("00:00:03"));
-            rig.panel->Timer2_Timer();
+            QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:03"));
+            QCOMPARE(display.shownTime(), QStringLiteral("00:00:03"));
             QCOMPARE(rig.heard(), QStringLiteral("sounding"));
-            QVERIFY(!rig.panel->timer(1).isEnabled());
+            QVERIFY(!rig.count().isRunning());
             QCOMPARE(rig.button("Command3")->geometry(), rig.button("Command1")->geometry());
             QTest::mouseClick(rig.button("Command3"), Qt::LeftButton);
-            rig.panel->Timer2_Timer(); // the watch goes on while the stop time stays shown
-            QCOMPARE(rig.heard(), QStringLiteral("muted"));
-            rig.panel->Command4_Click();
-            QTRY_COMPARE(rig.display().label1Caption(), QStringLiteral("00:00:00"));
-            rig.panel->Timer2_Timer();
+            QCOMPARE(rig.heard(), QStringLiteral("silent"));
+            rig.panel->reset();
+            QCOMPARE(display.shownTime(), QStringLiteral("00:00:00"));
         }
     }
 
@@ -307,7 +306,8 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("event");
         QTest::addColumn<QStringList>("expected");
-        // Columns: Start, Pause, Stop, Reset, options, Timer1, Timer2, Timer5, Flash1, sound.
+        // Columns: Start, Pause, Stop, Reset, options, then the count: running, watching the stop
+        // time, pre-flash armed, blinking; the sound.
         QTest::newRow("creation") << ""
                                   << "" << QStringList{"enabled",     "enabled",       "disabled at rest",
                                                        "at creation", "enabled clear", "off",
@@ -327,18 +327,20 @@ private slots:
             << "tick" << QStringList{"", "", "enabled on Start", "", "", "off", "", "", "on", "sounding"};
         QTest::newRow("stop") << "alarm"
                               << "stop"
-                              << QStringList{"", "", "", "on Start", "", "off", "", "off", "off", "muted"};
+                              << QStringList{"", "", "", "on Start", "", "off", "", "off", "off", "silent"};
         QTest::newRow("stop, right button")
             << "alarm"
-            << "stop right" << QStringList{"", "", "", "on Start", "", "off", "", "off", "off", "muted"};
+            << "stop right" << QStringList{"", "", "", "on Start", "", "off", "", "off", "off", "silent"};
         QTest::newRow("stop while counting")
             << "running"
-            << "stop" << QStringList{"", "", "", "on Start", "", "off", "", "off", "", "muted"};
+            << "stop" << QStringList{"", "", "", "on Start", "", "off", "", "off", "", "silent"};
+        // The pre-flash text the key writes, 00:00:00, is the frozen time: the blinking starts
+        // again at once.
         QTest::newRow("silence key") << "alarm"
                                      << "silence" << QStringList{"enabled", "", "enabled on Start",
                                                                  "",        "", "off",
-                                                                 "off",     "", "off",
-                                                                 "muted"};
+                                                                 "off",     "", "on",
+                                                                 "silent"};
         QTest::newRow("reset")
             << "silenced"
             << "reset"
@@ -387,10 +389,10 @@ private slots:
                 (stop->isEnabled() ? "enabled " : "disabled ") + place(stop),
                 place(rig.button("Command4")),
                 (optionsOn ? "enabled " : "disabled ") + QString::fromLatin1(optionsClear ? "clear" : "set"),
-                onOff(p.timer(1).isEnabled()),
-                onOff(p.timer(2).isEnabled()),
-                onOff(p.timer(5).isEnabled()),
-                onOff(rig.display().flash1().isEnabled()),
+                onOff(p.count().isRunning()),
+                onOff(p.count().watchesStopTime()),
+                onOff(p.count().isPreFlashArmed()),
+                onOff(p.count().isBlinking()),
                 rig.heard(),
             };
         };
@@ -402,7 +404,7 @@ private slots:
             rig.edit("Text3")->setText(QStringLiteral("3"));
         }
         if (given == "running" || given == "at zero" || given == "alarm" || given == "silenced") {
-            p.Command1_Click();
+            p.start();
             rig.tick();
         }
         if (given == "at zero" || given == "alarm" || given == "silenced") {
@@ -412,7 +414,7 @@ private slots:
         if (given == "alarm" || given == "silenced")
             rig.tick();
         if (given == "silenced")
-            p.SilenceAlarm_KeyDown();
+            p.silenceAlarm();
 
         const QStringList before = snapshot();
         if (event == "start")
@@ -433,8 +435,8 @@ private slots:
             QTest::keyClick(rig.edit("Text3"), Qt::Key_Escape);
         const QStringList after = snapshot();
 
-        const QStringList columns{"Start",  "Pause",  "Stop",   "Reset",  "options",
-                                  "Timer1", "Timer2", "Timer5", "Flash1", "sound"};
+        const QStringList columns{"Start",   "Pause",      "Stop",      "Reset",    "options",
+                                  "running", "stop watch", "pre-flash", "blinking", "sound"};
         for (qsizetype i = 0; i < columns.size(); ++i) {
             const QString want = expected[i].isEmpty() ? before[i] : expected[i];
             if (after[i] != want)
@@ -463,7 +465,7 @@ private slots:
         d.flash1().setEnabled(false);
         d.flash2().setEnabled(true);
         if (silenceKey)
-            rig.panel->SilenceAlarm_KeyDown();
+            rig.panel->silenceAlarm();
         else
             QTest::mouseClick(rig.button("Command3"), Qt::LeftButton);
         QVERIFY(!d.flash1().isEnabled());
@@ -479,17 +481,17 @@ private slots:
         QCOMPARE(rig.heard(), QStringLiteral("sounding"));
         const QRect stopPlace = rig.button("Command3")->geometry();
         QTest::keyPress(rig.button("SilenceAlarm"), Qt::Key_A);
-        QCOMPARE(rig.heard(), QStringLiteral("muted"));
+        QCOMPARE(rig.heard(), QStringLiteral("silent"));
         QVERIFY(rig.button("Command1")->isEnabled());
-        QVERIFY(!rig.display().flash1().isEnabled());
+        QVERIFY(!rig.count().isBlinking());
+        QVERIFY(!rig.display().flash1().isEnabled() && !rig.display().flash2().isEnabled());
         QCOMPARE(rig.edit("TextPreFlash")->text(), QStringLiteral("00:00:05"));
         QCOMPARE(rig.button("Command3")->geometry(), stopPlace);
-        rig.display().flash2().setEnabled(true);
         QTest::keyRelease(rig.button("SilenceAlarm"), Qt::Key_A);
-        QVERIFY(!rig.display().flash2().isEnabled());
+        QVERIFY(!rig.count().isBlinking());
     }
 
-    // The pre-flash watch compares times of day.
+    // The pre-flash watch, armed by Start, compares times of day.
     void preFlash_data() {
         QTest::addColumn<QString>("preFlash");
         QTest::addColumn<QString>("seconds"); // what the count shows
@@ -520,7 +522,8 @@ private slots:
         rig.edit("TextPreFlash")->setText(preFlash);
         if (noFlash)
             QTest::mouseClick(rig.control<QRadioButton>("OptionNoFlash"), Qt::LeftButton);
-        rig.panel->Timer5_Timer();
+        rig.panel->start();
+        QCOMPARE(rig.count().isBlinking(), flashes);
         QCOMPARE(rig.display().flash1().isEnabled(), flashes);
         QVERIFY(rig.fake.messages.isEmpty() || seconds == "60");
     }
@@ -538,15 +541,17 @@ private slots:
         if (noFlash)
             QTest::mouseClick(rig.control<QRadioButton>("OptionNoFlash"), Qt::LeftButton);
         rig.start(QStringLiteral("1"));
-        QVERIFY(rig.panel->timer(5).isEnabled());
+        QVERIFY(rig.count().isPreFlashArmed());
         rig.tick();
         rig.tick();
+        QCOMPARE(rig.count().isBlinking(), !noFlash);
+        QSignalSpy blinking(&rig.count(), &TimerCount::blinkingChanged);
+        rig.panel->silenceAlarm();
+        QVERIFY(rig.count().isPreFlashArmed());
+        QCOMPARE(rig.count().isBlinking(), !noFlash);
         QCOMPARE(rig.display().flash1().isEnabled(), !noFlash);
-        rig.panel->SilenceAlarm_KeyDown();
-        QVERIFY(!rig.display().flash1().isEnabled());
-        QVERIFY(rig.panel->timer(5).isEnabled());
-        rig.panel->Timer5_Timer();
-        QCOMPARE(rig.display().flash1().isEnabled(), !noFlash);
+        // Off, then on again; with No-Flash it never started.
+        QCOMPARE(blinking.size(), noFlash ? 0 : 2);
     }
 
     // A click selects No-Flash and hides the pre-flash entry; only a double-click clears it.
@@ -583,7 +588,7 @@ private slots:
             return std::round(200 * std::log10(double(rig.sound()->volume()))) / 10;
         };
         QCOMPARE(db(), decibels);
-        rig.panel->Command4_Click();
+        rig.panel->reset();
         QCOMPARE(s->value(), slider);
         QCOMPARE(db(), decibels);
     }
@@ -600,7 +605,7 @@ private slots:
         QCOMPARE(rig.panel->objectName(), timerPanelName(variant));
         rig.start(QStringLiteral("1"));
         rig.tick();
-        QCOMPARE(rig.panel->timeText(), QStringLiteral("00:00:00"));
+        QCOMPARE(rig.count().timeText(), QStringLiteral("00:00:00"));
         rig.tick();
         QCOMPARE(rig.heard(), QStringLiteral("sounding"));
         QRect over = rig.button("Command1")->geometry();
@@ -616,8 +621,8 @@ private slots:
         Rig two640({DigitCount::Two, WidthClass::W640}, CountMode::Down);
         QCOMPARE(two640.control<QLabel>("Label7")->text(), QStringLiteral("SpaceBar is Alarm Silence"));
         two640.edit("Text2")->setText(QStringLiteral("2")); // read although off the window
-        QCOMPARE(two640.panel->timeText(), QStringLiteral("00:02:00"));
-        two640.panel->Command4_Click();
+        QCOMPARE(two640.count().timeText(), QStringLiteral("00:02:00"));
+        two640.panel->reset();
         QCOMPARE(two640.edit("Text2")->text(), QStringLiteral(" "));
 
         Rig two800({DigitCount::Two, WidthClass::W800}, CountMode::Down);
@@ -626,10 +631,10 @@ private slots:
         Rig four1400({DigitCount::Four, WidthClass::W1400}, CountMode::Down);
         QCOMPARE(four1400.edit("Text1")->text(), QStringLiteral("00:\n"));
         four1400.edit("Text2")->setText(QStringLiteral("5"));
-        QCOMPARE(four1400.panel->timeText(), QStringLiteral("00:05:00"));
+        QCOMPARE(four1400.count().timeText(), QStringLiteral("00:05:00"));
         // No option comes back on Reset there once a count has started.
-        four1400.panel->Command1_Click();
-        four1400.panel->Command4_Click();
+        four1400.panel->start();
+        four1400.panel->reset();
         QVERIFY(!four1400.control("CheckNoTime")->isEnabled());
         QVERIFY(!four1400.control("OptionNoFlash")->isEnabled());
 
@@ -648,20 +653,23 @@ private slots:
         QVERIFY(!rig.control("Label9")->isHidden());
         QVERIFY(rig.control("Shape1")->isHidden() && rig.control("Shape4")->isHidden());
         QCOMPARE(rig.control<QCheckBox>("CheckNoTime")->text(), QStringLiteral("No Time Counted Text"));
-        rig.panel->Timer6_Timer();
         QCOMPARE(rig.panel->windowTitle(), QStringLiteral("Quorvane---UpCounter"));
     }
 
+    // The caption follows the launcher's direction as it changes, and stays through a restore.
     void captionRestoreAndClose() {
         Rig rig(kSix1024, CountMode::Down);
         QVERIFY(rig.edit("Text4")->isHidden());
-        rig.panel->Timer6_Timer();
         QCOMPARE(rig.panel->windowTitle(), QStringLiteral("Quorvane---DownCounter"));
-        rig.panel->Form_Resize();
-        QCOMPARE(rig.panel->windowTitle(), QStringLiteral("Quorvane"));
-        rig.control<QCheckBox>("CheckNoTime")->setChecked(true);
-        rig.panel->Timer6_Timer();
+        auto* option = rig.windows.launcher().findChild<QRadioButton*>(QStringLiteral("Countupdn"));
+        option->setChecked(true);
+        QCOMPARE(rig.panel->windowTitle(), QStringLiteral("Quorvane---UpCounter"));
+        option->setChecked(false);
+        QCOMPARE(rig.panel->windowTitle(), QStringLiteral("Quorvane---DownCounter"));
         rig.panel->show();
+        rig.panel->showMinimized();
+        rig.panel->showNormal();
+        QCOMPARE(rig.panel->windowTitle(), QStringLiteral("Quorvane---DownCounter"));
         rig.panel->close();
         QCOMPARE(rig.fake.exits, 1);
     }

@@ -1,0 +1,124 @@
+#pragma once
+// One variant's count, free of widgets: what the panel edits and both windows show. The panel
+// feeds it the entry numbers, the stop time, the pre-flash time and the options, and calls
+// start(), pause(), stop() ...; the display window follows its signals. It owns the one-second
+// tick and decides, on every change of the count itself, whether the count ended, reached its
+// stop time or reached the pre-flash time: nothing here polls.
+
+#include "core/count.h"
+#include "core/countmode.h"
+#include "core/variant.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace quorvane {
+
+// How a count came to an end: the end test, or a count-up arriving at its stop time.
+enum class CountEnd { EndOfCount, StopTime };
+
+class TimerCount final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TimerCount)
+
+public:
+    // Time since boot; tests pass a clock they move by hand.
+    using Clock = std::function<std::chrono::milliseconds()>;
+
+    TimerCount(DigitCount digits, CountMode mode, Clock clock, QObject* parent = nullptr);
+
+    DigitCount digits() const { return digits_; }
+    CountMode mode() const { return mode_; }
+    EntryNumbers entry() const { return entry_; }
+    int countValue() const { return countValue_; }
+    const QString& timeText() const { return timeText_; }
+    bool isRunning() const { return running_; }
+    bool isRinging() const { return ringing_; }
+    bool isBlinking() const { return blinking_; }
+    bool watchesStopTime() const { return watchingStopTime_; }
+    const QString& stopTime() const { return stopTime_; }
+    bool isPreFlashArmed() const { return preFlashArmed_; }
+    const QString& preFlashTime() const { return preFlashTime_; }
+    bool noFlash() const { return noFlash_; }
+    // "Time Counted" or "Time Remaining" as of the last tick; empty before the first.
+    const QString& directionCaption() const { return directionCaption_; }
+    // Whether the display shows that caption; unset until a panel says.
+    std::optional<bool> directionCaptionShown() const { return directionCaptionShown_; }
+    // Until the next tick is due; meaningful while running.
+    std::chrono::milliseconds nextTickIn() const;
+
+    // Editing. Every change of what is shown is tested at once against the stop time and the
+    // pre-flash time.
+    void setMode(CountMode mode);
+    void setEntry(EntryNumbers entry);
+    void setStopTime(const QString& text); // also starts watching for it
+    void setPreFlashTime(const QString& text);
+    void setNoFlash(bool selected);
+    void setDirectionCaptionShown(bool shown);
+
+    // A new series of ticks, due at Start + n s; a running series keeps its pending tick. The
+    // pre-flash watch is armed when there is a pre-flash time.
+    void start();
+    void pause();
+    // The stop core: silent, paused, not blinking, pre-flash watch off.
+    void stop();
+    // The silence key: silent, paused, not blinking, no longer watching the stop time.
+    void silence();
+    // Reset: paused, entries zero.
+    void reset();
+    // The digits lit again; a pre-flash time still shown starts the blinking afresh.
+    void endBlinking();
+
+    // The tick, public so that tests run it after moving their clock.
+    void onCountTick();
+
+signals:
+    void timeTextChanged(const QString& text);
+    void runningChanged(bool running);
+    void alarmChanged(bool ringing);
+    void blinkingChanged(bool blinking);
+    void ended(quorvane::CountEnd how);
+    void modeChanged(quorvane::CountMode mode);
+    void directionCaptionChanged(const QString& caption);
+    void directionCaptionShownChanged(bool shown);
+
+private:
+    void setCountValue(int value);
+    void setRunning(bool running);
+    void setRinging(bool ringing);
+    void setBlinking(bool blinking);
+    void endCount();
+    void checkStopTime();
+    void checkPreFlash();
+
+    DigitCount digits_;
+    CountMode mode_;
+    Clock clock_;
+    QTimer tick_;
+
+    EntryNumbers entry_;
+    int countValue_ = 0;
+    QString timeText_;
+    bool running_ = false;
+    bool ringing_ = false;
+    bool blinking_ = false;
+    // The n-th tick after a Start is due n seconds after it.
+    std::chrono::milliseconds seriesStart_{};
+    std::int64_t ticksDone_ = 0;
+
+    QString stopTime_;
+    bool watchingStopTime_ = false;
+    bool atStopTime_ = false; // the alarm sounds on arrival, not again while it stays there
+    QString preFlashTime_;
+    bool preFlashArmed_ = false;
+    bool noFlash_ = false;
+    QString directionCaption_;
+    std::optional<bool> directionCaptionShown_;
+};
+
+} // namespace quorvane
