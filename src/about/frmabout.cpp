@@ -83,7 +83,7 @@ constexpr std::array<ShapeRow, 2> kShapes{{
 
 } // namespace
 
-frmAbout::frmAbout(QWidget* launcher) : timer1_(200ms, this) {
+frmAbout::frmAbout(QWidget* launcher) : scrollTimer_(200ms, this) {
     setObjectName(QStringLiteral("frmAbout"));
     // A child of the launcher: it opens over it and has no task-bar entry of its own.
     setParent(launcher,
@@ -131,7 +131,7 @@ frmAbout::frmAbout(QWidget* launcher) : timer1_(200ms, this) {
     scrollspeed_->setInvertedAppearance(true); // the text's top: small values at the top
     placeControl(scrollspeed_, kScrollspeed);
 
-    connect(&timer1_, &WindowTimer::timeout, this, &frmAbout::scrollText);
+    connect(&scrollTimer_, &WindowTimer::timeout, this, &frmAbout::scrollText);
     cmdOK_->setFocus();
     load();
 }
@@ -142,10 +142,10 @@ void frmAbout::load() {
     const QSize size = screen ? screen->geometry().size() : QSize();
     findChild<QLineEdit*>(QStringLiteral("restxt"))
         ->setText(aboutResolutionText(size.width(), size.height()));
-    timer1_.setInterval(35ms);
+    scrollTimer_.setInterval(35ms);
     scrollspeed_->setRange(kAboutScroll.min, kAboutScroll.max);
     scrollspeed_->setValue(kAboutScroll.max);
-    timer1_.setEnabled(true);
+    scrollTimer_.setEnabled(true);
 }
 
 void frmAbout::showAbout() {
@@ -172,7 +172,7 @@ void frmAbout::changeEvent(QEvent* event) {
 }
 
 void frmAbout::onActivated() {
-    timer1_.setEnabled(true);
+    scrollTimer_.setEnabled(true);
 }
 
 void frmAbout::scrollText() {

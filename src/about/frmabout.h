@@ -39,7 +39,7 @@ private:
     QTextEdit* text1_ = nullptr;
     QSlider* scrollspeed_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
-    WindowTimer timer1_;
+    WindowTimer scrollTimer_;
     bool placed_ = false;
 };
 

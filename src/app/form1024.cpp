@@ -124,7 +124,7 @@ T* as(QWidget* w) {
 
 } // namespace
 
-Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) {
+Form1024::Form1024(Windows& windows) : windows_(windows), saverBeat_(1000ms, this) {
     setObjectName(QStringLiteral("Form1024"));
     setWindowRole(objectName());
     // Fixed size, no minimise or maximise button.
@@ -132,7 +132,7 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
     setWindowTitle(QStringLiteral("24Hour Timer Welcome"));
     setFont(windowsFont(kFormFont.family.toString(), kFormFont.points, kFormFont.bold, kFormFont.italic));
     setControlColours(this, bgr::white, bgr::black);
-    // Form_MouseMove wants moves without a button held.
+    // The power state is read again on moves without a button held.
     setMouseTracking(true);
     const double dpi = logicalDpiOf(this);
     setFixedSize(twipsToPixels(kClientWidth, dpi), twipsToPixels(kClientHeight, dpi));
@@ -198,7 +198,7 @@ Form1024::Form1024(Windows& windows) : windows_(windows), timer1_(1000ms, this) 
     connect(cornerWatcher, &ClickWatcher::clicked, this, &Form1024::revealGrid);
     connect(cornerWatcher, &ClickWatcher::doubleClicked, this, &Form1024::hideGrid);
 
-    connect(&timer1_, &WindowTimer::timeout, this, &Form1024::beepWhileScreenSaverRuns);
+    connect(&saverBeat_, &WindowTimer::timeout, this, &Form1024::beepWhileScreenSaverRuns);
     connect(&windows_.platform().screenSaver, &ScreenSaverWatch::activeChanged, this,
             &Form1024::screenSaverChanged);
 
@@ -276,9 +276,9 @@ void Form1024::mouseMoveEvent(QMouseEvent* event) {
 
 // The beat runs only while a saver does: its first beep at once, then one a second.
 void Form1024::screenSaverChanged(bool active) {
-    if (active && !timer1_.isEnabled())
+    if (active && !saverBeat_.isEnabled())
         beepWhileScreenSaverRuns();
-    timer1_.setEnabled(active);
+    saverBeat_.setEnabled(active);
 }
 
 void Form1024::beepWhileScreenSaverRuns() {

@@ -1,7 +1,7 @@
 #pragma once
 // The launcher, the first and at start-up the only window. It refuses a second running copy,
-// shows the power, sound-device and screen state, holds the count direction that panels and
-// display windows read live, opens the display window that fits the digit count and the screen
+// shows the power, sound-device and screen state, holds the count direction (every count follows
+// it through countModeChanged), opens the display window that fits the digit count and the screen
 // width (or any of them through its hidden grid), opens the about window, and beeps while a
 // screen saver runs. Created through Windows::launcher(); main() does nothing else.
 
@@ -78,7 +78,7 @@ private:
     QLineEdit* text4_ = nullptr;          // covers the grid
     QLabel* label20_ = nullptr;
     std::array<QLabel*, 18> grid_{};
-    WindowTimer timer1_;
+    WindowTimer saverBeat_;
     QRect home_; // where the window stays
 };
 

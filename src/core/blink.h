@@ -30,12 +30,10 @@ constexpr BlinkState blinkState(BlinkFlags f) {
 enum class BlinkPhase { Dark, Lit };
 
 enum class BlinkEvent {
-    EnableFlash1,  // start (end of count, pre-flash)
-    DisableFlash1, // the panel's plain stop
-    DisableBoth,
+    EnableFlash1, // the count starts blinking (end of count, pre-flash)
     Flash1Tick,
     Flash2Tick,
-    Reset, // `StopAlarm` and the panel's stop: both off, digits lit
+    Reset, // the count stops blinking, or `StopAlarm`: both off, digits lit
 };
 
 struct BlinkStep {
@@ -51,10 +49,6 @@ constexpr BlinkStep blinkOn(BlinkEvent event, BlinkFlags before) {
     switch (event) {
     case BlinkEvent::EnableFlash1:
         return {{true, before.flash2}, std::nullopt};
-    case BlinkEvent::DisableFlash1:
-        return {{false, before.flash2}, std::nullopt};
-    case BlinkEvent::DisableBoth:
-        return {{false, false}, std::nullopt};
     case BlinkEvent::Flash1Tick:
         return {{false, true}, BlinkPhase::Dark};
     case BlinkEvent::Flash2Tick:

@@ -1,8 +1,8 @@
 #pragma once
-// The count of a timer panel, free of widgets: the value built from the entry fields, its time
-// text, the end test and limits of each digit count, the stop-time and pre-flash comparisons, and
-// the schedule of the one-second tick. The panel (timerpanel.h) calls these; tests drive them
-// with tables.
+// The pieces of a count, free of widgets and state: the value built from the entry fields, its
+// time text, the end test and limits of each digit count, the stop-time and pre-flash
+// comparisons, and the schedule of the one-second tick. TimerCount (timercount.h) and the panel's
+// clamps use these; tests drive them with tables.
 
 #include "core/countmode.h"
 #include "core/variant.h"

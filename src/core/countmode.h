@@ -2,7 +2,7 @@
 
 namespace quorvane {
 
-// The launcher's count direction, read live by panels and display windows.
+// The launcher's count direction; each variant's count follows it.
 enum class CountMode { Down, Up };
 
 } // namespace quorvane

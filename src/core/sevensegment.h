@@ -1,6 +1,6 @@
 #pragma once
-// Turning the panel's time text hh:nn:ss into lit segment elements. The display window calls
-// `refreshSegments` ten times a second; this file decides, the window only paints.
+// Turning the count's time text hh:nn:ss into lit segment elements. The display window calls
+// `refreshSegments` whenever the text changes; this file decides, the window only paints.
 //
 // Groups are numbered as the window's `Seg1` (seconds units, index 0) ... `Seg6` (hours tens,
 // index 5). Element bits: 0 top, 1 upper right, 2 lower right, 3 bottom, 4 lower left,

@@ -273,10 +273,10 @@ void DisplayWindow::buildChildren() {
         c[childIndex(ChildControl::GiantCoverFrame)] = giantCoverFrame_;
     }
 
-    nowtime_ = textBox(this, levelColours(BrightnessLevel::Bright).cyan, kBlack);
-    nowtime_->setReadOnly(true);
-    nowtime_->setAlignment(Qt::AlignCenter);
-    c[childIndex(ChildControl::Nowtime)] = nowtime_;
+    dateBox_ = textBox(this, levelColours(BrightnessLevel::Bright).cyan, kBlack);
+    dateBox_->setReadOnly(true);
+    dateBox_->setAlignment(Qt::AlignCenter);
+    c[childIndex(ChildControl::Nowtime)] = dateBox_;
 
     auto* minimize = button(this, QStringLiteral("Minimize"));
     connect(minimize, &QPushButton::clicked, this, &DisplayWindow::minimise);
@@ -305,10 +305,10 @@ void DisplayWindow::buildChildren() {
     connect(stopAlarm, &QPushButton::clicked, this, &DisplayWindow::resetAlarm);
     c[childIndex(ChildControl::StopAlarm)] = stopAlarm;
 
-    setalarm_ = button(this, QStringLiteral("Restart Alarm"));
-    setalarm_->setToolTip(QStringLiteral("Restart The Alarm"));
-    connect(setalarm_, &QPushButton::clicked, this, &DisplayWindow::restartAlarm);
-    c[childIndex(ChildControl::Setalarm)] = setalarm_;
+    restartAlarmButton_ = button(this, QStringLiteral("Restart Alarm"));
+    restartAlarmButton_->setToolTip(QStringLiteral("Restart The Alarm"));
+    connect(restartAlarmButton_, &QPushButton::clicked, this, &DisplayWindow::restartAlarm);
+    c[childIndex(ChildControl::Setalarm)] = restartAlarmButton_;
 
     silence1_ = new QCheckBox(QString::fromLatin1(row_.silence1Caption), this);
     silence1_->setChecked(true);
@@ -483,8 +483,8 @@ void DisplayWindow::refreshDate() {
     const QLocale locale;
     const QString today =
         dateText(QDate::currentDate(), dateSeparator(locale.dateFormat(QLocale::ShortFormat)));
-    if (nowtime_->text() != today)
-        nowtime_->setText(today);
+    if (dateBox_->text() != today)
+        dateBox_->setText(today);
 }
 
 // Both blink timers off with the digits lit when the count stops blinking: switching off the
@@ -549,7 +549,7 @@ void DisplayWindow::selectLevelButton(BrightnessLevel level) {
 
 void DisplayWindow::setDateColour(BgrColour colour) {
     setPaintedColour(kLabel2, colour);
-    setColour(nowtime_, QPalette::Text, colour);
+    setColour(dateBox_, QPalette::Text, colour);
 }
 
 // ---- alarm reset and cover -----------------------------------------------------------------
@@ -557,7 +557,7 @@ void DisplayWindow::setDateColour(BgrColour colour) {
 void DisplayWindow::resetAlarm() {
     const BusyPointer busy(this);
     setFocus();
-    setalarm_->setEnabled(true);
+    restartAlarmButton_->setEnabled(true);
     silence1_->setEnabled(true);
     // Lit here first: the count, told next, may start the blinking again at a pre-flash time.
     applyBlink(BlinkEvent::Reset);
@@ -583,7 +583,7 @@ void DisplayWindow::resetAlarmCover() {
 
 void DisplayWindow::restartAlarm() {
     const BusyPointer busy(this);
-    setalarm_->setEnabled(false);
+    restartAlarmButton_->setEnabled(false);
     silence1_->setEnabled(false);
 }
 
@@ -623,7 +623,7 @@ void DisplayWindow::onResized() {
         break;
     }
     case ResizeAction::EnableSetalarm:
-        setalarm_->setEnabled(true);
+        restartAlarmButton_->setEnabled(true);
         break;
     }
 }

@@ -133,9 +133,9 @@ private:
     QFrame* frame1_ = nullptr;
     QFrame* giantCoverFrame_ = nullptr;
     QFrame* picture1_ = nullptr;
-    QLineEdit* nowtime_ = nullptr;
+    QLineEdit* dateBox_ = nullptr;
     std::array<QPushButton*, 3> levelButtons_{};
-    QPushButton* setalarm_ = nullptr;
+    QPushButton* restartAlarmButton_ = nullptr;
     QCheckBox* silence1_ = nullptr;
     QLineEdit* alarmCover_ = nullptr;
     QTextEdit* alarmCoverStartText_ = nullptr;

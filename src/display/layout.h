@@ -37,7 +37,7 @@ struct DisplayGeometry {
     std::optional<LabelPlace> farLabel7; // TwoDigit1024's extra `Label7` far below any screen
     LabelPlace label6;
     bool label6VisibleAtLoad = false;
-    TwipsRect label1; // the window's copy of `TimeText`, off the screen
+    TwipsRect label1; // the time text as words, off the screen
     bool label1Hidden = false;
 
     std::optional<TwipsRect> giantCoverFrame; // absent on FourDigit1024

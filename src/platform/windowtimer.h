@@ -1,7 +1,7 @@
 #pragma once
 // A window's periodic timer. Enabling a timer that is already enabled leaves its pending tick
-// where it is: the pre-flash watch enables the blink timer ten times a second, and restarting
-// the interval each time would keep the digits from ever going dark.
+// where it is: the blink's two timers hand over to each other, and restarting one that is armed
+// already would shift the phase it is about to paint.
 
 #include <QObject>
 #include <QTimer>

@@ -171,20 +171,20 @@ void TimerPanel::buildControls() {
 
     // Painted controls first: windowed controls lie above them.
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
-    label1_ = label("Label1", QStringLiteral("00:00:00"), ink::black, centred);
-    label1_->setFont(windowsFont(QStringLiteral("Arial"), 14.25 * fontScale, true));
+    timeLabel_ = label("Label1", QStringLiteral("00:00:00"), ink::black, centred);
+    timeLabel_->setFont(windowsFont(QStringLiteral("Arial"), 14.25 * fontScale, true));
     label("Label3", QStringLiteral("Time Remaining"), ink::black, centred);
     label("Label2", QStringLiteral("Select Time"), ink::white, centred);
     label("Label4", QStringLiteral("Hrs"), ink::white, centred, row_.text1);
     label("Label5", QStringLiteral("Min"), ink::white, centred, row_.text2);
     label("Label6", QStringLiteral("Sec"), ink::white, centred);
     label("Label8", QStringLiteral("Volume"), ink::white, centred);
-    labelPreFlash2_ = label("LabelPreFlash2", QStringLiteral("PreFlash Time"), ink::white, centred);
-    labelPreFlash_ = label("LabelPreFlash", QString(), ink::white, Qt::AlignLeft | Qt::AlignTop);
-    label10to12_ = {label("Label10", QStringLiteral("Hrs:"), ink::white, centred),
-                    label("Label11", QStringLiteral("Min:"), ink::white, centred),
-                    label("Label12", QStringLiteral("Sec:"), ink::white, centred)};
-    label9_ = label("Label9", row_.label9.toString(), ink::grey, centred);
+    preFlashHeading_ = label("LabelPreFlash2", QStringLiteral("PreFlash Time"), ink::white, centred);
+    preFlashHint_ = label("LabelPreFlash", QString(), ink::white, Qt::AlignLeft | Qt::AlignTop);
+    stopTimeUnits_ = {label("Label10", QStringLiteral("Hrs:"), ink::white, centred),
+                      label("Label11", QStringLiteral("Min:"), ink::white, centred),
+                      label("Label12", QStringLiteral("Sec:"), ink::white, centred)};
+    stopTimeHint_ = label("Label9", row_.label9.toString(), ink::grey, centred);
 
     // Two-digit panels have no dots; four-digit ones sit theirs between minutes and seconds.
     const int dots = limits_.colonDotsHiddenInUp;
@@ -197,13 +197,13 @@ void TimerPanel::buildControls() {
         colonDots_.append(dot);
     }
 
-    text1_ = field("Text1", true, row_.text1);
-    text2_ = field("Text2", true, row_.text2);
-    text3_ = field("Text3", true);
-    text4_ = field("Text4", true);
-    text4_->setToolTip(row_.text4Tip.toString());
-    textPreFlash_ = field("TextPreFlash", false);
-    textPreFlash_->setToolTip(QStringLiteral("Only Availible for the Countup Timer"));
+    hoursField_ = field("Text1", true, row_.text1);
+    minutesField_ = field("Text2", true, row_.text2);
+    secondsField_ = field("Text3", true);
+    stopTimeField_ = field("Text4", true);
+    stopTimeField_->setToolTip(row_.text4Tip.toString());
+    preFlashField_ = field("TextPreFlash", false);
+    preFlashField_->setToolTip(QStringLiteral("Only Availible for the Countup Timer"));
 
     // Start, Stop, Reset in this order: each lies above the one before, so a button moved onto
     // Start's place covers it.
@@ -215,27 +215,27 @@ void TimerPanel::buildControls() {
         colour(b, ink::black, ink::grey);
         return b;
     };
-    command1_ = button("Command1", QStringLiteral("Start"), 0);
-    placeButton(command1_, row_.start);
+    startButton_ = button("Command1", QStringLiteral("Start"), 0);
+    placeButton(startButton_, row_.start);
     // Pause takes Start's size, centred between Start and Reset.
-    command2_ = button("Command2", QStringLiteral("Pause"), 0);
+    pauseButton_ = button("Command2", QStringLiteral("Pause"), 0);
     const int pauseLeft = (row_.start.right() + row_.resetRest.left - row_.start.width) / 2;
-    placeButton(command2_, {pauseLeft, row_.start.top, row_.start.width, row_.start.height});
-    command3_ = button("Command3", QStringLiteral("Stop"), 9.75);
-    placeButton(command3_, row_.stopAtCreation);
-    command3_->setEnabled(false);
-    command4_ = button("Command4", QStringLiteral("Reset"), 0);
-    placeButton(command4_, row_.resetAtCreation);
+    placeButton(pauseButton_, {pauseLeft, row_.start.top, row_.start.width, row_.start.height});
+    stopButton_ = button("Command3", QStringLiteral("Stop"), 9.75);
+    placeButton(stopButton_, row_.stopAtCreation);
+    stopButton_->setEnabled(false);
+    resetButton_ = button("Command4", QStringLiteral("Reset"), 0);
+    placeButton(resetButton_, row_.resetAtCreation);
 
     // The silence key's target frames the hint between the buttons' bottom edges.
     const int silenceRight = std::min(row_.resetRest.right(), client.width) - 15;
     const TwipsRect silence{row_.start.left + 30, row_.start.bottom() + 120,
                             silenceRight - (row_.start.left + 30),
                             row_.stopRest.bottom() - 30 - (row_.start.bottom() + 120)};
-    silenceAlarm_ = button("SilenceAlarm", row_.silenceAlarmCaption.toString(), 0);
-    silenceAlarm_->setAutoDefault(false);
-    colour(silenceAlarm_, ink::white, ink::black);
-    put(silenceAlarm_, silence);
+    silenceKey_ = button("SilenceAlarm", row_.silenceAlarmCaption.toString(), 0);
+    silenceKey_->setAutoDefault(false);
+    colour(silenceKey_, ink::white, ink::black);
+    put(silenceKey_, silence);
     auto* silenceOption = new QPushButton(QStringLiteral("SpaceBar is Timer Pause"), this);
     silenceOption->setObjectName(QStringLiteral("SilenceOption"));
     silenceOption->setToolTip(QStringLiteral("SpaceBar is Alarm Silence Also."));
@@ -253,65 +253,65 @@ void TimerPanel::buildControls() {
     colour(label7, ink::grey, ink::black);
     put(label7, {silence.left, silence.bottom() + 30, silence.width, 375});
 
-    slider1_ = new QSlider(Qt::Horizontal, this);
-    slider1_->setObjectName(QStringLiteral("Slider1"));
-    slider1_->setRange(0, kVolumeSliderMax);
-    slider1_->setValue(kVolumeSliderMax);
-    slider1_->setPageStep(2);
-    slider1_->setTickPosition(QSlider::NoTicks);
-    put(slider1_, scaled(placeOf("Slider1").rect));
+    volumeSlider_ = new QSlider(Qt::Horizontal, this);
+    volumeSlider_->setObjectName(QStringLiteral("Slider1"));
+    volumeSlider_->setRange(0, kVolumeSliderMax);
+    volumeSlider_->setValue(kVolumeSliderMax);
+    volumeSlider_->setPageStep(2);
+    volumeSlider_->setTickPosition(QSlider::NoTicks);
+    put(volumeSlider_, scaled(placeOf("Slider1").rect));
 
-    checkNoTime_ = new QCheckBox(this);
-    checkNoTime_->setObjectName(QStringLiteral("CheckNoTime"));
-    checkNoTime_->setFont(font(0));
-    colour(checkNoTime_, ink::white, ink::black);
-    put(checkNoTime_, scaled(placeOf("CheckNoTime").rect));
-    optionNoFlash_ = new QRadioButton(QStringLiteral("No Flash, Alarm Only"), this);
-    optionNoFlash_->setObjectName(QStringLiteral("OptionNoFlash"));
-    optionNoFlash_->setFont(font(0));
-    colour(optionNoFlash_, ink::white, ink::black);
-    put(optionNoFlash_, scaled(placeOf("OptionNoFlash").rect));
+    noTimeOption_ = new QCheckBox(this);
+    noTimeOption_->setObjectName(QStringLiteral("CheckNoTime"));
+    noTimeOption_->setFont(font(0));
+    colour(noTimeOption_, ink::white, ink::black);
+    put(noTimeOption_, scaled(placeOf("CheckNoTime").rect));
+    noFlashOption_ = new QRadioButton(QStringLiteral("No Flash, Alarm Only"), this);
+    noFlashOption_->setObjectName(QStringLiteral("OptionNoFlash"));
+    noFlashOption_->setFont(font(0));
+    colour(noFlashOption_, ink::white, ink::black);
+    put(noFlashOption_, scaled(placeOf("OptionNoFlash").rect));
 
     // The keyboard starts at the silence key's target.
-    QWidget* previous = silenceAlarm_;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{text1_, text2_, text3_, command1_, command2_, command3_, command4_,
-                                         text4_, slider1_, textPreFlash_, checkNoTime_, optionNoFlash_}) {
+    QWidget* previous = silenceKey_;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             hoursField_, minutesField_, secondsField_, startButton_, pauseButton_, stopButton_, resetButton_,
+             stopTimeField_, volumeSlider_, preFlashField_, noTimeOption_, noFlashOption_}) {
         if (w && w->focusPolicy() != Qt::NoFocus) {
             setTabOrder(previous, w);
             previous = w;
         }
     }
 
-    for (QLineEdit* e : {text1_, text2_, text3_})
+    for (QLineEdit* e : {hoursField_, minutesField_, secondsField_})
         if (e)
             connect(e, &QLineEdit::textChanged, this, &TimerPanel::readEntries);
-    connect(text4_, &QLineEdit::textChanged, this, &TimerPanel::onStopTimeEdited);
-    connect(textPreFlash_, &QLineEdit::textChanged, &count_, &TimerCount::setPreFlashTime);
-    connect(command1_, &QPushButton::clicked, this, &TimerPanel::start);
-    connect(command2_, &QPushButton::clicked, this, &TimerPanel::pause);
-    connect(command3_, &QPushButton::clicked, this, &TimerPanel::stop);
-    connect(command4_, &QPushButton::clicked, this, &TimerPanel::reset);
-    connect(optionNoFlash_, &QRadioButton::clicked, this, &TimerPanel::selectNoFlash);
-    connect(optionNoFlash_, &QRadioButton::toggled, &count_, &TimerCount::setNoFlash);
-    connect(checkNoTime_, &QCheckBox::toggled, this,
+    connect(stopTimeField_, &QLineEdit::textChanged, this, &TimerPanel::onStopTimeEdited);
+    connect(preFlashField_, &QLineEdit::textChanged, &count_, &TimerCount::setPreFlashTime);
+    connect(startButton_, &QPushButton::clicked, this, &TimerPanel::start);
+    connect(pauseButton_, &QPushButton::clicked, this, &TimerPanel::pause);
+    connect(stopButton_, &QPushButton::clicked, this, &TimerPanel::stop);
+    connect(resetButton_, &QPushButton::clicked, this, &TimerPanel::reset);
+    connect(noFlashOption_, &QRadioButton::clicked, this, &TimerPanel::selectNoFlash);
+    connect(noFlashOption_, &QRadioButton::toggled, &count_, &TimerCount::setNoFlash);
+    connect(noTimeOption_, &QCheckBox::toggled, this,
             [this](bool checked) { count_.setDirectionCaptionShown(!checked); });
-    connect(slider1_, &QSlider::valueChanged, this, &TimerPanel::applyVolume);
+    connect(volumeSlider_, &QSlider::valueChanged, this, &TimerPanel::applyVolume);
     // Any button presses and releases Stop; only the left one clicks it.
-    command3_->installEventFilter(this);
-    silenceAlarm_->installEventFilter(this);
-    optionNoFlash_->installEventFilter(this);
+    stopButton_->installEventFilter(this);
+    silenceKey_->installEventFilter(this);
+    noFlashOption_->installEventFilter(this);
 }
 
 void TimerPanel::connectCount() {
-    connect(&count_, &TimerCount::timeTextChanged, label1_, &QLabel::setText);
+    connect(&count_, &TimerCount::timeTextChanged, timeLabel_, &QLabel::setText);
     connect(&count_, &TimerCount::ended, this, &TimerPanel::onCountEnded);
     connect(&count_, &TimerCount::alarmChanged, this, &TimerPanel::onAlarmChanged);
     connect(&count_, &TimerCount::modeChanged, this, &TimerPanel::refreshCaption);
-    label1_->setText(count_.timeText());
-    count_.setDirectionCaptionShown(!checkNoTime_->isChecked());
-    count_.setNoFlash(optionNoFlash_->isChecked());
-    count_.setPreFlashTime(textPreFlash_->text());
+    timeLabel_->setText(count_.timeText());
+    count_.setDirectionCaptionShown(!noTimeOption_->isChecked());
+    count_.setNoFlash(noFlashOption_->isChecked());
+    count_.setPreFlashTime(preFlashField_->text());
     refreshCaption();
 }
 
@@ -319,21 +319,21 @@ void TimerPanel::load() {
     count_.setEntry({});
     loadedMode_ = count_.mode();
     const bool up = loadedMode_ == CountMode::Up;
-    labelPreFlash_->setText(
+    preFlashHint_->setText(
         up ? QStringLiteral(
                  "Enter the Time you want the LEDS to Flash before the Alarm Sounds Example: 00:29:45 to "
                  "start Flashing 15 Seconds before Alarm Sounds if Alarm is set to 00:30:00")
            : QStringLiteral(
                  "Enter the Time you want the LEDS to Flash before the Alarm Sounds Example: 00:00:15 to "
                  "start Flashing 15 Seconds before Alarm Sounds if Alarm is set to 00:30:00"));
-    checkNoTime_->setText(up ? QStringLiteral("No Time Counted Text")
-                             : QStringLiteral("No Time Remaining Text"));
-    textPreFlash_->setVisible(true);
-    labelPreFlash_->setVisible(true);
-    labelPreFlash2_->setVisible(true);
-    text4_->setVisible(up);
-    label9_->setVisible(up);
-    for (QLabel* l : label10to12_)
+    noTimeOption_->setText(up ? QStringLiteral("No Time Counted Text")
+                              : QStringLiteral("No Time Remaining Text"));
+    preFlashField_->setVisible(true);
+    preFlashHint_->setVisible(true);
+    preFlashHeading_->setVisible(true);
+    stopTimeField_->setVisible(up);
+    stopTimeHint_->setVisible(up);
+    for (QLabel* l : stopTimeUnits_)
         l->setVisible(up);
     if (up)
         for (QWidget* dot : colonDots_)
@@ -374,7 +374,7 @@ void TimerPanel::takeFocusFromDisplay(PanelControls hiddenInUp) {
     showPanel();
     const bool up = count_.mode() == CountMode::Up;
     // A field the panel hides cannot take the focus; the focus then stays where it is.
-    if (QLineEdit* field = up ? text4_ : text3_; field && field->isVisibleTo(this))
+    if (QLineEdit* field = up ? stopTimeField_ : secondsField_; field && field->isVisibleTo(this))
         field->setFocus(Qt::ActiveWindowFocusReason);
     if (!up)
         return;
@@ -388,11 +388,11 @@ void TimerPanel::takeFocusFromDisplay(PanelControls hiddenInUp) {
 
 void TimerPanel::readEntries() {
     EntryNumbers entry = count_.entry();
-    if (text1_)
-        entry.hours = readEntryNumber(text1_->text());
-    if (text2_)
-        entry.minutes = readEntryNumber(text2_->text());
-    entry.seconds = readEntryNumber(text3_->text());
+    if (hoursField_)
+        entry.hours = readEntryNumber(hoursField_->text());
+    if (minutesField_)
+        entry.minutes = readEntryNumber(minutesField_->text());
+    entry.seconds = readEntryNumber(secondsField_->text());
     count_.setEntry(entry);
     if (loadedMode_ == CountMode::Down)
         clampEntries();
@@ -403,8 +403,9 @@ void TimerPanel::readEntries() {
 void TimerPanel::clampEntries() {
     if (entryNumber(limits_.limitedField) < limits_.entryLimit)
         return;
-    const std::array<std::pair<QLineEdit*, QStringView>, 3> clamps{
-        {{text1_, limits_.clampHours}, {text2_, limits_.clampMinutes}, {text3_, limits_.clampSeconds}}};
+    const std::array<std::pair<QLineEdit*, QStringView>, 3> clamps{{{hoursField_, limits_.clampHours},
+                                                                    {minutesField_, limits_.clampMinutes},
+                                                                    {secondsField_, limits_.clampSeconds}}};
     for (const auto& [edit, text] : clamps)
         if (edit && !text.isEmpty())
             edit->setText(text.toString());
@@ -413,27 +414,27 @@ void TimerPanel::clampEntries() {
 }
 
 void TimerPanel::onStopTimeEdited() {
-    count_.setStopTime(text4_->text());
-    textPreFlash_->setText(text4_->text());
+    count_.setStopTime(stopTimeField_->text());
+    preFlashField_->setText(stopTimeField_->text());
     if (loadedMode_ == CountMode::Up)
         clampStopTime();
 }
 
 void TimerPanel::clampStopTime() {
-    if (!stopTimeAtLimit(text4_->text(), limits_.stopLimit))
+    if (!stopTimeAtLimit(stopTimeField_->text(), limits_.stopLimit))
         return;
-    text4_->setText(limits_.stopClamp.toString());
+    stopTimeField_->setText(limits_.stopClamp.toString());
     const QStringView message = row_.stopLimitMessage.isEmpty() ? limits_.stopMessage : row_.stopLimitMessage;
     platform_.messages.show(message.toString(), QString::number(entryNumber(limits_.limitedField)),
                             MessageIcon::Error);
 }
 
 void TimerPanel::start() {
-    checkNoTime_->setEnabled(false);
-    optionNoFlash_->setEnabled(false);
+    noTimeOption_->setEnabled(false);
+    noFlashOption_->setEnabled(false);
     count_.start();
-    command3_->setEnabled(true);
-    command1_->setEnabled(false);
+    stopButton_->setEnabled(true);
+    startButton_->setEnabled(false);
     if (count_.entry().hours >= 24) {
         platform_.messages.show(QStringLiteral("This Timer is limited to under 24 hours only!"),
                                 QString::number(count_.entry().hours), MessageIcon::Error);
@@ -442,12 +443,12 @@ void TimerPanel::start() {
     }
     // A fresh count-up starts at 00:00:01; resumed, the field already reads 1 and nothing changes.
     if (count_.mode() == CountMode::Up)
-        text3_->setText(QStringLiteral("1"));
-    command2_->setFocus();
+        secondsField_->setText(QStringLiteral("1"));
+    pauseButton_->setFocus();
 }
 
 void TimerPanel::onCountEnded(CountEnd how) {
-    moveOntoStart(command3_, how == CountEnd::EndOfCount ? row_.endOfCountStopWidth : 0);
+    moveOntoStart(stopButton_, how == CountEnd::EndOfCount ? row_.endOfCountStopWidth : 0);
 }
 
 void TimerPanel::onAlarmChanged(bool ringing) {
@@ -468,13 +469,13 @@ void TimerPanel::refreshCaption() {
 
 void TimerPanel::pause() {
     count_.pause();
-    command3_->setEnabled(true);
-    command1_->setEnabled(true);
+    stopButton_->setEnabled(true);
+    startButton_->setEnabled(true);
 }
 
 void TimerPanel::onStopPressed() {
     count_.stop();
-    textPreFlash_->setText(QStringLiteral("00:00:00"));
+    preFlashField_->setText(QStringLiteral("00:00:00"));
 }
 
 void TimerPanel::onStopReleased() {
@@ -483,7 +484,7 @@ void TimerPanel::onStopReleased() {
 
 void TimerPanel::stop() {
     count_.stop();
-    moveOntoStart(command4_);
+    moveOntoStart(resetButton_);
 }
 
 void TimerPanel::reset() {
@@ -492,30 +493,30 @@ void TimerPanel::reset() {
     showPanel();
     // A Reset count must not end a second later.
     count_.reset();
-    for (QLineEdit* e : {text1_, text2_, text3_})
+    for (QLineEdit* e : {hoursField_, minutesField_, secondsField_})
         if (e)
             e->setText(QStringLiteral(" "));
-    command1_->setEnabled(true);
-    command2_->setEnabled(true);
-    placeButton(command4_, row_.resetRest);
-    placeButton(command3_, row_.stopRest);
-    command3_->setEnabled(true);
-    textPreFlash_->setText(QString());
-    text4_->setText(QString());
+    startButton_->setEnabled(true);
+    pauseButton_->setEnabled(true);
+    placeButton(resetButton_, row_.resetRest);
+    placeButton(stopButton_, row_.stopRest);
+    stopButton_->setEnabled(true);
+    preFlashField_->setText(QString());
+    stopTimeField_->setText(QString());
     if (row_.resetClearsOptions) {
-        checkNoTime_->setEnabled(true);
-        checkNoTime_->setChecked(false);
-        optionNoFlash_->setEnabled(true);
+        noTimeOption_->setEnabled(true);
+        noTimeOption_->setChecked(false);
+        noFlashOption_->setEnabled(true);
         setOptionNoFlash(false);
     }
 }
 
 void TimerPanel::silenceAlarm() {
     count_.silence();
-    command1_->setEnabled(true);
+    startButton_->setEnabled(true);
     if (row_.silenceKey == SilenceKey::Silence) {
-        command3_->setEnabled(true);
-        textPreFlash_->setText(QStringLiteral("00:00:00"));
+        stopButton_->setEnabled(true);
+        preFlashField_->setText(QStringLiteral("00:00:00"));
     }
 }
 
@@ -525,39 +526,39 @@ void TimerPanel::onSilenceKeyReleased() {
 }
 
 void TimerPanel::selectNoFlash() {
-    textPreFlash_->setVisible(false);
-    labelPreFlash_->setVisible(false);
-    labelPreFlash2_->setVisible(false);
+    preFlashField_->setVisible(false);
+    preFlashHint_->setVisible(false);
+    preFlashHeading_->setVisible(false);
 }
 
 void TimerPanel::clearNoFlash() {
     setOptionNoFlash(false);
-    textPreFlash_->setVisible(true);
-    labelPreFlash_->setVisible(true);
-    labelPreFlash2_->setVisible(true);
+    preFlashField_->setVisible(true);
+    preFlashHint_->setVisible(true);
+    preFlashHeading_->setVisible(true);
 }
 
 void TimerPanel::setOptionNoFlash(bool selected) {
     // A lone option button cannot be cleared while it is exclusive.
-    optionNoFlash_->setAutoExclusive(false);
-    optionNoFlash_->setChecked(selected);
-    optionNoFlash_->setAutoExclusive(true);
+    noFlashOption_->setAutoExclusive(false);
+    noFlashOption_->setChecked(selected);
+    noFlashOption_->setAutoExclusive(true);
 }
 
 void TimerPanel::applyVolume() {
-    if (const auto level = volumeLevel(slider1_->value()))
+    if (const auto level = volumeLevel(volumeSlider_->value()))
         player_->SetVolume(*level);
 }
 
 // --- Window events ---------------------------------------------------------------------------
 
 bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == command3_ && command3_->isEnabled()) {
+    if (watched == stopButton_ && stopButton_->isEnabled()) {
         if (event->type() == QEvent::MouseButtonPress)
             onStopPressed();
         else if (event->type() == QEvent::MouseButtonRelease)
             onStopReleased();
-    } else if (watched == silenceAlarm_ &&
+    } else if (watched == silenceKey_ &&
                (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         // Tab still moves the focus on; every other key is the silence key.
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -567,7 +568,7 @@ bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
             else
                 onSilenceKeyReleased();
         }
-    } else if (watched == optionNoFlash_ && event->type() == QEvent::MouseButtonDblClick) {
+    } else if (watched == noFlashOption_ && event->type() == QEvent::MouseButtonDblClick) {
         clearNoFlash();
         return true; // the second press must not select the option again
     }
@@ -587,8 +588,8 @@ void TimerPanel::onRestored() {
 // The disabled hint lies over the silence key and passes its presses up to the window: a press
 // anywhere on the black bar should still put the keyboard on the silence key.
 void TimerPanel::mousePressEvent(QMouseEvent* event) {
-    if (silenceAlarm_->isVisible() && silenceAlarm_->geometry().contains(event->position().toPoint()))
-        silenceAlarm_->setFocus(Qt::MouseFocusReason);
+    if (silenceKey_->isVisible() && silenceKey_->geometry().contains(event->position().toPoint()))
+        silenceKey_->setFocus(Qt::MouseFocusReason);
     QWidget::mousePressEvent(event);
 }
 

@@ -99,25 +99,25 @@ private:
     CountMode loadedMode_ = CountMode::Down;
     bool resizedOnce_ = false;
 
-    QLabel* label1_ = nullptr;
-    QLineEdit* text1_ = nullptr; // absent where the panel does not read the field
-    QLineEdit* text2_ = nullptr;
-    QLineEdit* text3_ = nullptr;
-    QLineEdit* text4_ = nullptr;
-    QLineEdit* textPreFlash_ = nullptr;
-    QLabel* labelPreFlash_ = nullptr;
-    QLabel* labelPreFlash2_ = nullptr;
-    QLabel* label9_ = nullptr;
-    std::array<QLabel*, 3> label10to12_{};
+    QLabel* timeLabel_ = nullptr;
+    QLineEdit* hoursField_ = nullptr; // absent where the panel does not read the field
+    QLineEdit* minutesField_ = nullptr;
+    QLineEdit* secondsField_ = nullptr;
+    QLineEdit* stopTimeField_ = nullptr;
+    QLineEdit* preFlashField_ = nullptr;
+    QLabel* preFlashHint_ = nullptr;
+    QLabel* preFlashHeading_ = nullptr;
+    QLabel* stopTimeHint_ = nullptr;
+    std::array<QLabel*, 3> stopTimeUnits_{};
     QList<QWidget*> colonDots_;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QPushButton* command4_ = nullptr;
-    QPushButton* silenceAlarm_ = nullptr;
-    QSlider* slider1_ = nullptr;
-    QCheckBox* checkNoTime_ = nullptr;
-    QRadioButton* optionNoFlash_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    QPushButton* silenceKey_ = nullptr;
+    QSlider* volumeSlider_ = nullptr;
+    QCheckBox* noTimeOption_ = nullptr;
+    QRadioButton* noFlashOption_ = nullptr;
     AlarmPlayer* player_ = nullptr;
 };
 

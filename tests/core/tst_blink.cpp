@@ -45,9 +45,6 @@ private slots:
         QTest::newRow("start") << S::Idle << E::EnableFlash1 << S::DarkPending << kNone;
         QTest::newRow("dark tick") << S::DarkPending << E::Flash1Tick << S::LitPending << kDark;
         QTest::newRow("lit tick") << S::LitPending << E::Flash2Tick << S::DarkPending << kLit;
-        QTest::newRow("stop while lit") << S::DarkPending << E::DisableFlash1 << S::Idle << kNone;
-        QTest::newRow("stop while dark goes on")
-            << S::LitPending << E::DisableFlash1 << S::LitPending << kNone;
         QTest::newRow("restart while dark arms both")
             << S::LitPending << E::EnableFlash1 << S::BothArmed << kNone;
         QTest::newRow("both armed, dark tick") << S::BothArmed << E::Flash1Tick << S::LitPending << kDark;
@@ -56,7 +53,6 @@ private slots:
             << S::DarkPending << E::EnableFlash1 << S::DarkPending << kNone;
         for (S from : {S::Idle, S::DarkPending, S::LitPending, S::BothArmed}) {
             const QByteArray n = QByteArray::number(static_cast<int>(from));
-            QTest::newRow("both off from " + n) << from << E::DisableBoth << S::Idle << kNone;
             QTest::newRow("reset from " + n) << from << E::Reset << S::Idle << kLit;
         }
     }
