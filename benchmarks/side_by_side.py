@@ -8,7 +8,8 @@ the large digits change after each true second. Figures only; nothing is asserte
 
 Each round runs every contender once, in an order that rotates from round to round: Quorvane as
 built, Quorvane with the --also environment (if given), and KTimer. Each run gets a fresh Xvfb
-under openbox with a PulseAudio null sink and a private session bus, as a desktop would have.
+under openbox with a PulseAudio null sink, a private session bus and a stand-in for the desktop's
+screen-saver service, as a desktop would have.
 
 Quorvane: exec to the first window mapped (a MapNotify on the root window); SixDigit1600 opened
 through the launcher's grid; wake-ups with the panel open and no count; a count-down started by
@@ -30,7 +31,6 @@ import ctypes
 import os
 import select
 import statistics
-import subprocess
 import sys
 import time
 
@@ -41,7 +41,8 @@ import harness  # noqa: E402
 import test_display_layouts as layouts  # noqa: E402
 import test_road as road  # noqa: E402
 from drift import Clicker  # noqa: E402
-from harness import digits, procs  # noqa: E402
+from harness import digits  # noqa: E402
+from harness.standins import ScreenSaverService  # noqa: E402
 
 VARIANT = "SixDigit1600"
 # KTimer's controls from its client origin: the first job, and its start button.
@@ -182,17 +183,6 @@ class StartClicker(Clicker):
         return time.monotonic()
 
 
-def with_bus(session):
-    """Starts a private session bus for the session's programs."""
-    read_fd, write_fd = os.pipe()
-    bus = procs.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_fd}"],
-                      env=session.env, pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        session.env["DBUS_SESSION_BUS_ADDRESS"] = f.readline().strip()
-    session._servers.append(bus)
-
-
 def start_timed(session, watcher, argv, env=None):
     t0 = time.monotonic()
     program = session.start_program(*argv, env=env)
@@ -209,8 +199,7 @@ def hms(seconds):
 def run_quorvane(args, layout, env):
     variant = next(v for v in layout["variants"] if v["name"] == VARIANT)
     out = {}
-    with harness.Session(1600, 1200) as s:
-        with_bus(s)
+    with harness.Session(1600, 1200, bus=True) as s, ScreenSaverService(s):
         watcher = Watcher(s.display)
         clicker = StartClicker(s.display)
         try:
@@ -306,8 +295,7 @@ def blinks(screen):
 
 def run_ktimer(args):
     out = {}
-    with harness.Session(1600, 1200) as s:
-        with_bus(s)
+    with harness.Session(1600, 1200, bus=True) as s, ScreenSaverService(s):
         os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
         with open(os.path.join(s.env["XDG_CONFIG_HOME"], "ktimerrc"), "w") as f:
             f.write(KTIMER_RC.format(delay=int(2 * SETTLE + 2 * args.seconds + 60)))
