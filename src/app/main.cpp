@@ -1,6 +1,7 @@
 // Quorvane: a full-screen seven-segment countdown and count-up timer.
 #include "app/commandline.h"
 #include "app/form1024.h"
+#include "app/identity.h"
 #include "app/windows.h"
 #include "platform/platform.h"
 #include "widgets/fonts.h"
@@ -17,7 +18,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    quorvane::setApplicationIdentity();
     quorvane::installFontSubstitutions();
     quorvane::Windows windows(quorvane::linuxPlatform());
     // The launcher's load runs the start-up checks and shows it, unless this is a second copy.

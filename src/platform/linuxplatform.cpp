@@ -1,5 +1,6 @@
 #include "core/powersupply.h"
 #include "platform/beeper.h"
+#include "platform/notifications.h"
 #include "platform/platform.h"
 #include "platform/screensaver.h"
 #include "platform/sessionbus.h"
@@ -69,7 +70,9 @@ Platform& linuxPlatform() {
     static ImmediateExit exit;
     static FlockInstance instance(FlockInstance::defaultPath());
     static BootClock clock;
-    static Platform platform{power, audio, screenSaver, awake, beeper, messages, exit, instance, clock};
+    static DesktopNotifications notifications(sessionBusAddress());
+    static Platform platform{power,    audio, screenSaver, awake, beeper,
+                             messages, exit,  instance,    clock, notifications};
     return platform;
 }
 

@@ -83,6 +83,17 @@ public:
     virtual std::chrono::milliseconds now() const = 0;
 };
 
+// Desktop notifications (org.freedesktop.Notifications). Each has a key of the caller's choosing;
+// every call returns at once, and without a notification service nothing is shown.
+class Notifications {
+public:
+    virtual ~Notifications() = default;
+    // Shows a notification under key, or replaces the one shown under it.
+    virtual void notify(const QString& key, const QString& summary, const QString& body) = 0;
+    // Withdraws the notification shown under key, if any.
+    virtual void withdraw(const QString& key) = 0;
+};
+
 struct Platform {
     PowerSource& power;
     AudioOutputs& audio;
@@ -93,6 +104,7 @@ struct Platform {
     ProgramExit& exit;
     SingleInstance& instance;
     MonotonicClock& clock;
+    Notifications& notifications;
 };
 
 // The real implementations, created on first call, living until the program ends.

@@ -16,7 +16,8 @@ QString locate(const QString& name) {
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
     if (QFileInfo::exists(beside))
         return beside;
-    const QString installed = QDir(QStringLiteral(QUORVANE_DATADIR)).filePath(name);
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral(QUORVANE_DATADIR_FROM_BINDIR "/") + name);
     if (QFileInfo::exists(installed))
         return installed;
     return {};

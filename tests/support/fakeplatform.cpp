@@ -3,7 +3,7 @@
 namespace quorvane::test {
 
 FakePlatform::FakePlatform()
-    : platform_{*this, *this, screenSaver, awake, *this, *this, *this, *this, *this} {}
+    : platform_{*this, *this, screenSaver, awake, *this, *this, *this, *this, *this, *this} {}
 
 PowerState FakePlatform::read() {
     ++powerReads;

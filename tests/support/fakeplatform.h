@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <chrono>
 
@@ -46,13 +47,20 @@ struct ShownMessage {
     friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
 };
 
+struct ShownNotification {
+    QString summary;
+    QString body;
+    friend bool operator==(const ShownNotification&, const ShownNotification&) = default;
+};
+
 class FakePlatform final : PowerSource,
                            AudioOutputs,
                            Beeper,
                            MessageBoxes,
                            ProgramExit,
                            SingleInstance,
-                           MonotonicClock {
+                           MonotonicClock,
+                           Notifications {
 public:
     FakePlatform();
 
@@ -71,6 +79,8 @@ public:
     int beeps = 0;
     int exits = 0;
     int powerReads = 0;
+    // The notifications on the desktop now, by key.
+    QMap<QString, ShownNotification> notifications;
 
     // Time.
     void advance(std::chrono::milliseconds by) { now_ += by; }
@@ -83,6 +93,10 @@ private:
     void exitNow() override { ++exits; }
     bool claim() override { return !otherCopyRunning; }
     std::chrono::milliseconds now() const override { return now_; }
+    void notify(const QString& key, const QString& summary, const QString& body) override {
+        notifications.insert(key, {summary, body});
+    }
+    void withdraw(const QString& key) override { notifications.remove(key); }
 
     std::chrono::milliseconds now_{1'000'000};
     Platform platform_;

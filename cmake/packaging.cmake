@@ -1,0 +1,23 @@
+# `cpack` (in the build folder) makes a Debian package of what `cmake --install` puts in place.
+# Its library dependencies are read from the program by dpkg-shlibdeps; what Qt loads at run time
+# (the X11 platform plugin) and the fonts the windows are measured for are named here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_VENDOR Veskalun)
+set(CPACK_PACKAGE_CONTACT "Veskalun <quorvane@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen countdown and count-up timer in seven-segment digits")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Quorvane shows a countdown or a count-up in huge red seven-segment digits on a black window\n"
+    "that fills the whole screen, to be read from across a room. A small floating panel sets,\n"
+    "starts, pauses and stops the count; an alarm sound and flashing digits say when the time\n"
+    "is up, and an optional warning time starts the flashing earlier.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quorvane.example.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+include(CPack)
