@@ -1,6 +1,7 @@
 #include "app/windows.h"
 
 #include "about/frmabout.h"
+#include "app/alarmnotice.h"
 #include "app/form1024.h"
 #include "calc/ohmslawwindow.h"
 #include "core/timercount.h"
@@ -83,8 +84,24 @@ TimerCount& Windows::count(DisplayVariant v) {
     if (!slot) {
         const CountMode mode = launcher_ ? launcher_->countMode() : CountMode::Down;
         slot = std::make_unique<TimerCount>(v.digits, mode, [this] { return platform_.clock.now(); });
+        QObject::connect(slot.get(), &TimerCount::alarmChanged, slot.get(),
+                         [this, v](bool ringing) { onAlarmChanged(v, ringing); });
     }
     return *slot;
+}
+
+void Windows::onAlarmChanged(DisplayVariant v, bool ringing) {
+    const QString key = timerPanelName(v);
+    if (!ringing) {
+        platform_.notifications.withdraw(key);
+        return;
+    }
+    // Where the digits blink in sight the alarm needs no word from the desktop.
+    if (const DisplayWindow* d = existingDisplay(v); d && d->isVisible() && !d->isMinimized())
+        return;
+    const TimerCount& c = count(v);
+    const AlarmNotice notice = alarmNotice(v, c.mode(), c.timeText());
+    platform_.notifications.notify(key, notice.summary, notice.body);
 }
 
 DisplayWindow* Windows::existingDisplay(DisplayVariant v) const {

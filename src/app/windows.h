@@ -53,6 +53,9 @@ public:
     CountMode countMode();
 
 private:
+    // Tells the desktop when an alarm starts out of sight, and takes it back when it stops.
+    void onAlarmChanged(DisplayVariant v, bool ringing);
+
     Platform& platform_;
     QPointer<Form1024> launcher_;
     QPointer<frmAbout> about_;
