@@ -4,6 +4,7 @@
 #include "app/identity.h"
 #include "app/windows.h"
 #include "platform/platform.h"
+#include "widgets/caretrest.h"
 #include "widgets/fonts.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     quorvane::setApplicationIdentity();
     quorvane::installFontSubstitutions();
+    const quorvane::CaretRest caretRest(std::chrono::seconds(10));
     quorvane::Windows windows(quorvane::linuxPlatform());
     // The launcher's load runs the start-up checks and shows it, unless this is a second copy.
     if (!windows.launcher().isVisible())
