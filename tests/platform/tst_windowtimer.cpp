@@ -15,7 +15,7 @@ private slots:
     void enablingAnEnabledTimerKeepsItsPendingTick() {
         WindowTimer timer(300ms, nullptr);
         QSignalSpy ticks(&timer, &WindowTimer::timeout);
-        // Re-enabled far more often than its interval, as the pre-flash watch does: a restart on
+        // Re-enabled far more often than its interval: a restart on
         // each call would keep the tick from ever coming.
         QTimer poke;
         poke.setInterval(20ms);
