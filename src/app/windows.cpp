@@ -9,6 +9,8 @@
 #include "display/displaywindow.h"
 #include "timer/timerpanel.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
 namespace {
@@ -32,6 +34,7 @@ Windows::~Windows() {
     delete volts_.data();
     delete watts_.data();
     delete launcher_.data();
+    platform_.awake.setHeld(false);
 }
 
 Form1024& Windows::launcher() {
@@ -86,6 +89,8 @@ TimerCount& Windows::count(DisplayVariant v) {
         slot = std::make_unique<TimerCount>(v.digits, mode, [this] { return platform_.clock.now(); });
         QObject::connect(slot.get(), &TimerCount::alarmChanged, slot.get(),
                          [this, v](bool ringing) { onAlarmChanged(v, ringing); });
+        QObject::connect(slot.get(), &TimerCount::runningChanged, slot.get(), [this] { keepScreenAwake(); });
+        QObject::connect(slot.get(), &TimerCount::alarmChanged, slot.get(), [this] { keepScreenAwake(); });
     }
     return *slot;
 }
@@ -102,6 +107,13 @@ void Windows::onAlarmChanged(DisplayVariant v, bool ringing) {
     const TimerCount& c = count(v);
     const AlarmNotice notice = alarmNotice(v, c.mode(), c.timeText());
     platform_.notifications.notify(key, notice.summary, notice.body);
+}
+
+// Nobody should have to wake the screen to read a count or to find the alarm that rings.
+void Windows::keepScreenAwake() {
+    const bool busy = std::any_of(counts_.begin(), counts_.end(),
+                                  [](const auto& c) { return c && (c->isRunning() || c->isRinging()); });
+    platform_.awake.setHeld(busy);
 }
 
 DisplayWindow* Windows::existingDisplay(DisplayVariant v) const {

@@ -55,6 +55,8 @@ public:
 private:
     // Tells the desktop when an alarm starts out of sight, and takes it back when it stops.
     void onAlarmChanged(DisplayVariant v, bool ringing);
+    // The screen is held awake while any count runs or its alarm rings.
+    void keepScreenAwake();
 
     Platform& platform_;
     QPointer<Form1024> launcher_;
