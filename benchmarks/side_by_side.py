@@ -229,7 +229,8 @@ def run_quorvane(args, layout, env):
 
             first = int(SETTLE + args.seconds) + 1
             out["late"], out["wrong"], out["read"] = watch_digits(
-                watcher, variant, screen.origin, clicked, length, first, first + args.digit_seconds - 1)
+                watcher, variant, screen.origin, clicked, length, first, first + args.digit_seconds - 1,
+                args.pause_ms / 1000)
             # The end is found one tick after 00:00:00; then the alarm rings and the digits blink.
             time.sleep(max(0.0, clicked + length + 1 + SETTLE - time.monotonic()))
             out["blinking"] = blinks(screen)
@@ -241,10 +242,12 @@ def run_quorvane(args, layout, env):
     return out
 
 
-def watch_digits(watcher, variant, origin, clicked, length, first, last):
+def watch_digits(watcher, variant, origin, clicked, length, first, last, pause):
     """Lateness in s of each change of the seconds digit after clicked + n, n = first..last; the
-    number of changes that showed a wrong digit or came before the watch woke; the time one read
-    of the two segments takes (the resolution)."""
+    number of changes that showed a wrong digit or came before the watch woke; the time from one
+    read of the two segments to the next (the resolution). The pause between reads leaves the X
+    server to the program: read back-to-back, the watch takes the server's time slices and delays
+    the program's larger requests by up to a slice (about 20 ms)."""
     ox, oy = origin
     every = [e for g in variant["segments"] for e in g]
     units = variant["segments"][0]  # Seg1 is the rightmost digit
@@ -275,6 +278,7 @@ def watch_digits(watcher, variant, origin, clicked, length, first, last):
             if now > due + 0.5:
                 now = None
                 break
+            time.sleep(pause)
         reading += time.monotonic() - woke
         if now is None or digit() != str((length - n) % 10):
             wrong += 1
@@ -359,7 +363,7 @@ def report(results, names):
         lambda r: statistics.median(r["late"]) * 1000 if r.get("late") else None)
     row("digits after the true second, worst ms", TARGETS["late_worst"], "{:.1f}",
         lambda r: max(r["late"]) * 1000 if r.get("late") else None)
-    row("  (one read of the two segments, ms)", "", "{:.2f}",
+    row("  (digit watch: one read to the next, ms)", "", "{:.2f}",
         lambda r: r["read"] * 1000 if "read" in r else None)
     row("digit changes missed or wrong", "0", "{:.0f}", lambda r: r.get("wrong"))
     row("digits blink while the alarm rings", "yes", "{}",
@@ -391,6 +395,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=20, help="length of each measured stretch")
     parser.add_argument("--digit-seconds", type=int, default=15, help="true seconds watched on the digits")
+    parser.add_argument("--pause-ms", type=float, default=0.5, help="digit watch: pause between reads")
     parser.add_argument("--also", metavar="VAR=VALUE", action="append", default=[],
                         help="run Quorvane a second time per round with this environment")
     args = parser.parse_args()
