@@ -1,13 +1,11 @@
 #include "core/powersupply.h"
-#include "platform/beeper.h"
 #include "platform/notifications.h"
 #include "platform/platform.h"
+#include "platform/pulsesound.h"
 #include "platform/screensaver.h"
 #include "platform/sessionbus.h"
 #include "platform/singleinstance.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +18,6 @@ namespace {
 class SysfsPowerSource final : public PowerSource {
 public:
     PowerState read() override { return readPowerSupplies(QString::fromLatin1(kSysPowerSupplyFolder)); }
-};
-
-class MediaAudioOutputs final : public AudioOutputs {
-public:
-    int count() override { return static_cast<int>(QMediaDevices::audioOutputs().size()); }
 };
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -62,16 +55,15 @@ public:
 
 Platform& linuxPlatform() {
     static SysfsPowerSource power;
-    static MediaAudioOutputs audio;
+    static PulseSound sound;
     static SystemScreenSaverWatch screenSaver(sessionBusAddress());
     static SystemScreenAwake awake(sessionBusAddress());
-    static ToneBeeper beeper;
     static QtMessageBoxes messages;
     static ImmediateExit exit;
     static FlockInstance instance(FlockInstance::defaultPath());
     static BootClock clock;
     static DesktopNotifications notifications(sessionBusAddress());
-    static Platform platform{power,    audio, screenSaver, awake, beeper,
+    static Platform platform{power,    sound, screenSaver, awake, sound,
                              messages, exit,  instance,    clock, notifications};
     return platform;
 }

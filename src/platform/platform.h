@@ -4,6 +4,7 @@
 // and tests replace with fakes (tests/support/fakeplatform.h).
 
 #include "core/powersupply.h"
+#include "core/wavreader.h"
 
 #include <QObject>
 #include <QString>
@@ -18,11 +19,26 @@ public:
     virtual PowerState read() = 0;
 };
 
+// One looping sound on the default output. Calls return at once; the sound server may come
+// and go underneath, and a sound that should be playing resumes when it returns.
+class AlarmSound {
+public:
+    virtual ~AlarmSound() = default;
+    // Plays from the start, over and over, until stop(); a sound already playing starts over.
+    virtual void play(std::shared_ptr<const PcmSound> sound) = 0;
+    // Silence at once: what the output has buffered is dropped, not played out.
+    virtual void stop() = 0;
+    // Gain in decibels, 0 for the samples as they are; holds for this and later plays.
+    virtual void setVolume(double decibels) = 0;
+};
+
 class AudioOutputs {
 public:
     virtual ~AudioOutputs() = default;
-    // Number of sound output devices; 0 when there is no sound server.
+    // Number of sound output devices; 0 when there is no sound server. May wait a moment for
+    // the server's answer: meant for start-up.
     virtual int count() = 0;
+    virtual std::unique_ptr<AlarmSound> newAlarmSound() = 0;
 };
 
 // Whether a screen saver runs, told as it changes: nothing asks on a timer.

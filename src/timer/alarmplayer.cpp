@@ -2,92 +2,92 @@
 
 #include "core/alarmtone.h"
 #include "core/volume.h"
+#include "platform/platform.h"
+#include "platform/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <QUrl>
 
 namespace quorvane {
 
 namespace {
+
+// Far above any alarm sound; it keeps a huge file from being read into memory.
+constexpr qint64 kSoundFileLimit = 16 * 1024 * 1024;
+
+// The installed data, found from the program's own place.
+QString dataFolder() {
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUORVANE_DATADIR_FROM_BINDIR)));
+}
+
+// The first place that holds anything by that name; a dangling link counts, so that it is
+// reported rather than passed over.
 QString locate(const QString& name) {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (QFileInfo::exists(beside))
-        return beside;
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral(QUORVANE_DATADIR_FROM_BINDIR "/") + name);
-    if (QFileInfo::exists(installed))
-        return installed;
+    for (const QString& folder : {QCoreApplication::applicationDirPath(), dataFolder()}) {
+        const QString path = QDir(folder).filePath(name);
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            return path;
+    }
     return {};
 }
+
+std::shared_ptr<const PcmSound> builtInAlarm() {
+    static const auto sound = std::make_shared<const PcmSound>(readWav(alarmWav()).sound);
+    return sound;
+}
+
 } // namespace
 
-AlarmPlayer::AlarmPlayer(QObject* parent) : QObject(parent), effect_(new QSoundEffect(this)) {
+AlarmPlayer::AlarmPlayer(AudioOutputs& outputs, QObject* parent)
+    : QObject(parent), sound_(outputs.newAlarmSound()) {
     setObjectName(QStringLiteral("MediaPlayer1"));
-    effect_->setLoopCount(QSoundEffect::Infinite);
-    effect_->setVolume(static_cast<float>(gainForLevel(*volumeLevel(kVolumeSliderMax))));
-    connect(effect_, &QSoundEffect::statusChanged, this, &AlarmPlayer::onStatusChanged);
-    // The panels only ever play alarm.wav: loading it now lets the alarm start on time.
-    if (const QString path = locate(QStringLiteral("alarm.wav")); !path.isEmpty())
-        effect_->setSource(QUrl::fromLocalFile(path));
+    sound_->setVolume(*volumeLevel(kVolumeSliderMax) / 100.0);
 }
 
 AlarmPlayer::~AlarmPlayer() = default;
 
 void AlarmPlayer::SetSoundFile(const QString& name) {
-    const bool going = effect_->isPlaying() || effect_->status() == QSoundEffect::Loading;
-    if (name == name_ && going)
+    if (name == name_ && samples_)
         return;
     name_ = name;
-    builtIn_ = false;
-    const QString path = locate(name);
-    if (path.isEmpty()) {
-        playBuiltIn("was not found");
-        return;
-    }
-    const QUrl url = QUrl::fromLocalFile(path);
-    if (effect_->source() == url && effect_->status() == QSoundEffect::Error) {
-        playBuiltIn("cannot be played");
-        return;
-    }
-    effect_->setSource(url);
-    effect_->play();
+    load(name);
+    if (!muted_)
+        sound_->play(samples_);
 }
 
 void AlarmPlayer::SetMuted(bool muted) {
-    effect_->setMuted(muted);
-    // A muted effect still plays out what it has buffered (about 140 ms); stopping drops it.
+    const bool was = muted_;
+    muted_ = muted;
     if (muted)
-        effect_->stop();
-    else if (!name_.isEmpty() && !effect_->isPlaying())
-        effect_->play();
+        sound_->stop();
+    else if (was && samples_)
+        sound_->play(samples_);
 }
 
 void AlarmPlayer::SetVolume(int level) {
-    effect_->setVolume(static_cast<float>(gainForLevel(level)));
+    sound_->setVolume(level / 100.0);
 }
 
-void AlarmPlayer::onStatusChanged() {
-    if (effect_->status() == QSoundEffect::Error && !builtIn_ && !name_.isEmpty())
-        playBuiltIn("cannot be played");
-}
-
-// The alarm must never be silent for want of a file: the same sound, synthesized here.
-void AlarmPlayer::playBuiltIn(const char* why) {
-    qWarning("%s %s; playing the built-in alarm", qPrintable(name_), why);
-    builtIn_ = true;
-    if (!builtInFile_) {
-        builtInFile_ = std::make_unique<QTemporaryFile>(
-            QDir::temp().filePath(QStringLiteral("quorvane-alarm-XXXXXX.wav")));
-        if (builtInFile_->open()) {
-            builtInFile_->write(alarmWav());
-            builtInFile_->flush();
+// The alarm must never be silent for want of a file: anything unreadable gives the built-in one.
+void AlarmPlayer::load(const QString& name) {
+    const QString path = locate(name);
+    QString why;
+    if (path.isEmpty()) {
+        why = QStringLiteral("not found beside the program or in %1").arg(dataFolder());
+    } else {
+        const FileBytes file = readRegularFile(path, kSoundFileLimit);
+        WavReading wav = file.error.isEmpty() ? readWav(file.bytes) : WavReading{{}, file.error};
+        if (wav.error.isEmpty()) {
+            samples_ = std::make_shared<const PcmSound>(std::move(wav.sound));
+            return;
         }
+        why = wav.error;
     }
-    effect_->setSource(QUrl::fromLocalFile(builtInFile_->fileName()));
-    effect_->play();
+    qWarning("%s: %s; playing the built-in alarm", qPrintable(path.isEmpty() ? name : path), qPrintable(why));
+    samples_ = builtInAlarm();
 }
 
 } // namespace quorvane

@@ -6,6 +6,7 @@
 #include "core/alarmtone.h"
 #include "core/timercount.h"
 #include "fakeplatform.h"
+#include "platform/platform.h"
 #include "timer/alarmplayer.h"
 #include "timer/timerpanel.h"
 
@@ -169,7 +170,7 @@ private slots:
         writeBesideProgram("RIFF not a sound at all");
         Recorder rec;
         QTRY_VERIFY_WITH_TIMEOUT(rec.position() > 0.05, 10000);
-        AlarmPlayer player(nullptr);
+        AlarmPlayer player(linuxPlatform().audio, nullptr);
         const double from = rec.position();
         player.SetSoundFile("alarm.wav");
         QTRY_VERIFY_WITH_TIMEOUT(rec.position() > from + 2, 10000);

@@ -5,6 +5,28 @@ namespace quorvane::test {
 FakePlatform::FakePlatform()
     : platform_{*this, *this, screenSaver, awake, *this, *this, *this, *this, *this, *this} {}
 
+namespace {
+class FakeAlarm final : public AlarmSound {
+public:
+    explicit FakeAlarm(std::shared_ptr<FakeAlarmState> state) : state_(std::move(state)) {}
+    void play(std::shared_ptr<const PcmSound> sound) override {
+        state_->playing = true;
+        ++state_->plays;
+        state_->sound = std::move(sound);
+    }
+    void stop() override { state_->playing = false; }
+    void setVolume(double decibels) override { state_->decibels = decibels; }
+
+private:
+    std::shared_ptr<FakeAlarmState> state_;
+};
+} // namespace
+
+std::unique_ptr<AlarmSound> FakePlatform::newAlarmSound() {
+    alarmSounds.append(std::make_shared<FakeAlarmState>());
+    return std::make_unique<FakeAlarm>(alarmSounds.back());
+}
+
 PowerState FakePlatform::read() {
     ++powerReads;
     return powerState;

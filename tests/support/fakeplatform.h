@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 #include <chrono>
+#include <memory>
 
 namespace quorvane::test {
 
@@ -38,6 +39,14 @@ private:
             changes.append(on);
         held = on;
     }
+};
+
+// What the program last asked of one alarm sound.
+struct FakeAlarmState {
+    bool playing = false;
+    int plays = 0;
+    double decibels = 0.0;
+    std::shared_ptr<const PcmSound> sound;
 };
 
 struct ShownMessage {
@@ -76,6 +85,7 @@ public:
 
     // Records.
     QList<ShownMessage> messages;
+    QList<std::shared_ptr<FakeAlarmState>> alarmSounds; // in the order they were made
     int beeps = 0;
     int exits = 0;
     int powerReads = 0;
@@ -88,6 +98,7 @@ public:
 private:
     PowerState read() override;
     int count() override { return audioOutputs; }
+    std::unique_ptr<AlarmSound> newAlarmSound() override;
     void beep() override { ++beeps; }
     void show(const QString& text, const QString& title, MessageIcon icon) override;
     void exitNow() override { ++exits; }

@@ -15,7 +15,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QSoundEffect>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -52,7 +51,8 @@ struct Rig {
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     DisplayWindow& display() { return windows.display(panel->variant()); }
     TimerCount& count() { return panel->count(); }
-    QSoundEffect* sound() { return panel->findChild<QSoundEffect*>(); }
+    // The panel's own alarm sound: the first one made, as the rig holds one panel.
+    test::FakeAlarmState& sound() { return *fake.alarmSounds.front(); }
 
     // One second passes and the count tick runs.
     void tick(std::chrono::milliseconds by = 1s) {
@@ -65,8 +65,7 @@ struct Rig {
     }
     // What the user hears.
     QString heard() {
-        return sound()->isMuted() || sound()->source().isEmpty() ? QStringLiteral("silent")
-                                                                 : QStringLiteral("sounding");
+        return sound().playing ? QStringLiteral("sounding") : QStringLiteral("silent");
     }
 };
 
@@ -584,9 +583,7 @@ private slots:
         auto* s = rig.control<QSlider>("Slider1");
         s->setValue(slider == 0 ? 1 : 0);
         s->setValue(slider);
-        auto db = [&] {
-            return std::round(200 * std::log10(double(rig.sound()->volume()))) / 10;
-        };
+        auto db = [&] { return std::round(rig.sound().decibels * 10) / 10; };
         QCOMPARE(db(), decibels);
         rig.panel->reset();
         QCOMPARE(s->value(), slider);
