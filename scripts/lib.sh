@@ -6,10 +6,10 @@ QUORVANE_PACKAGES=(
     # build (librsvg2-bin renders the icon's sizes; python3 because every configure reads the
     # test tree too)
     cmake g++ ninja-build pkg-config librsvg2-bin python3
-    qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
+    qt6-base-dev libpulse-dev qt6-qpa-plugins
     libx11-dev libxss-dev libgl-dev
     # run: fonts metric-compatible with the ones the windows name; the sound output
-    fonts-liberation2 libpulse0 gstreamer1.0-plugins-good
+    fonts-liberation2 libpulse0
 )
 
 # What the tests add: scripts/test installs these as well.

@@ -16,8 +16,12 @@ constexpr quint16 kFormatExtensible = 0xFFFE;
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 192000;
 
-quint16 u16(const char* p) { return qFromLittleEndian<quint16>(p); }
-quint32 u32(const char* p) { return qFromLittleEndian<quint32>(p); }
+quint16 u16(const char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
 
 struct Format {
     bool isFloat = false;
@@ -64,7 +68,9 @@ std::optional<Format> readFormat(QByteArrayView body, QString& error) {
     const bool bitsOk = f.isFloat ? (f.bits == 32 || f.bits == 64)
                                   : (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32);
     if (!bitsOk) {
-        error = QStringLiteral("%1-bit %2 samples are not played").arg(f.bits).arg(f.isFloat ? QLatin1String("float") : QLatin1String("PCM"));
+        error = QStringLiteral("%1-bit %2 samples are not played")
+                    .arg(f.bits)
+                    .arg(f.isFloat ? QLatin1String("float") : QLatin1String("PCM"));
         return std::nullopt;
     }
     if (f.blockAlign != f.channels * f.bits / 8) {
@@ -132,10 +138,12 @@ WavReading readWav(QByteArrayView file) {
     };
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
         std::memcmp(file.data() + 8, "WAVE", 4) != 0)
-        return refuse(file.isEmpty() ? QStringLiteral("the file is empty") : QStringLiteral("not a RIFF/WAVE file"));
+        return refuse(file.isEmpty() ? QStringLiteral("the file is empty")
+                                     : QStringLiteral("not a RIFF/WAVE file"));
     const qint64 riffEnd = 8 + qint64(u32(file.data() + 4));
     if (riffEnd > file.size())
-        return refuse(QStringLiteral("the header claims %1 bytes, the file has %2").arg(riffEnd).arg(file.size()));
+        return refuse(
+            QStringLiteral("the header claims %1 bytes, the file has %2").arg(riffEnd).arg(file.size()));
 
     std::optional<Format> format;
     QByteArrayView data;
@@ -188,7 +196,8 @@ PcmSound pcmFromS16(QByteArrayView samples, int rate, int channels) {
     const qsizetype count = samples.size() / 2 / channels * channels;
     sound.samples.resize(std::size_t(count));
     for (qsizetype i = 0; i < count; ++i)
-        sound.samples[std::size_t(i)] = static_cast<float>(qFromLittleEndian<qint16>(samples.data() + 2 * i) / 32768.0);
+        sound.samples[std::size_t(i)] =
+            static_cast<float>(qFromLittleEndian<qint16>(samples.data() + 2 * i) / 32768.0);
     return sound;
 }
 

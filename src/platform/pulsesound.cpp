@@ -263,7 +263,8 @@ void PulseEngine::onContextState(pa_context* context, void* self) {
     }
 }
 
-void PulseEngine::onSubscription(pa_context* context, pa_subscription_event_type_t type, uint32_t, void* self) {
+void PulseEngine::onSubscription(pa_context* context, pa_subscription_event_type_t type, uint32_t,
+                                 void* self) {
     if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER)
         release(pa_context_get_server_info(context, &PulseEngine::onServerInfo, self));
 }
@@ -332,7 +333,8 @@ int PulseEngine::sinkCount(std::chrono::milliseconds wait) {
 
 // ---- voice --------------------------------------------------------------------------------------
 
-PulseVoice::PulseVoice(std::shared_ptr<PulseEngine> engine, bool loops) : engine_(std::move(engine)), loops_(loops) {
+PulseVoice::PulseVoice(std::shared_ptr<PulseEngine> engine, bool loops)
+    : engine_(std::move(engine)), loops_(loops) {
     MainloopLock lock(engine_->loop());
     engine_->attach(this);
 }
@@ -442,8 +444,8 @@ void PulseVoice::close() {
 
 void PulseVoice::moveTo(pa_context* context, const std::string& sink) {
     if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
-        release(pa_context_move_sink_input_by_name(context, pa_stream_get_index(stream_), sink.c_str(), nullptr,
-                                                   nullptr));
+        release(pa_context_move_sink_input_by_name(context, pa_stream_get_index(stream_), sink.c_str(),
+                                                   nullptr, nullptr));
 }
 
 void PulseVoice::fill(std::size_t bytes) {

@@ -11,7 +11,9 @@ namespace quorvane {
 
 namespace {
 
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
 
 class Descriptor {
 public:
@@ -33,7 +35,8 @@ private:
 FileBytes readRegularFile(const QString& path, qint64 sizeLimit) {
     FileBytes out;
     // Non-blocking, so that opening a FIFO with no writer returns at once; fstat then refuses it.
-    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Descriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         out.error = systemError(errno);
         return out;
@@ -44,7 +47,8 @@ FileBytes readRegularFile(const QString& path, qint64 sizeLimit) {
         return out;
     }
     if (!S_ISREG(info.st_mode)) {
-        out.error = S_ISDIR(info.st_mode) ? QStringLiteral("is a directory") : QStringLiteral("is not a regular file");
+        out.error = S_ISDIR(info.st_mode) ? QStringLiteral("is a directory")
+                                          : QStringLiteral("is not a regular file");
         return out;
     }
     if (info.st_size > sizeLimit) {

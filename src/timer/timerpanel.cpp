@@ -105,7 +105,7 @@ TimerPanel::TimerPanel(DisplayVariant variant, TimerCount& count, Platform& plat
     setAutoFillBackground(true);
     colour(this, ink::white, ink::black);
 
-    player_ = new AlarmPlayer(windows_.platform().audio, this);
+    player_ = new AlarmPlayer(platform_.audio, this);
     buildControls();
     load();
     connectCount();

@@ -583,7 +583,9 @@ private slots:
         auto* s = rig.control<QSlider>("Slider1");
         s->setValue(slider == 0 ? 1 : 0);
         s->setValue(slider);
-        auto db = [&] { return std::round(rig.sound().decibels * 10) / 10; };
+        auto db = [&] {
+            return std::round(rig.sound().decibels * 10) / 10;
+        };
         QCOMPARE(db(), decibels);
         rig.panel->reset();
         QCOMPARE(s->value(), slider);
