@@ -280,10 +280,8 @@ private slots:
         file.write(alarmWav());
         file.close();
         PulseSound sound;
-        test::FakePlatform fake;
-        Platform& f = fake.platform();
-        Platform platform{f.power, sound, f.screenSaver, f.awake, f.beeper, f.messages, f.exit, f.instance, f.clock};
-        Windows windows(platform);
+        test::FakePlatform fake(sound);
+        Windows windows(fake.platform());
         TimerPanel& panel = windows.panel({DigitCount::Six, WidthClass::W1024});
         Recorder rec;
         QVERIFY(rec.ready());

@@ -2,8 +2,10 @@
 
 namespace quorvane::test {
 
-FakePlatform::FakePlatform()
-    : platform_{*this, *this, screenSaver, awake, *this, *this, *this, *this, *this, *this} {}
+FakePlatform::FakePlatform() : FakePlatform(static_cast<AudioOutputs&>(*this)) {}
+
+FakePlatform::FakePlatform(AudioOutputs& audio)
+    : platform_{*this, audio, screenSaver, awake, *this, *this, *this, *this, *this, *this} {}
 
 namespace {
 class FakeAlarm final : public AlarmSound {

@@ -72,6 +72,8 @@ class FakePlatform final : PowerSource,
                            Notifications {
 public:
     FakePlatform();
+    // Fakes everywhere but the sound output, which is real.
+    explicit FakePlatform(AudioOutputs& realAudio);
 
     Platform& platform() { return platform_; }
 
