@@ -7,6 +7,7 @@
 #include "core/numberreading.h"
 #include "core/widthband.h"
 #include "display/displaywindow.h"
+#include "platform/screens.h"
 #include "platform/windowhints.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/clickwatcher.h"
@@ -230,17 +231,26 @@ void Form1024::load() {
         soundcardtxt_->setText(QStringLiteral("Sound Card Found"));
     }
 
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    restxt_->setText(QStringLiteral("%1 x %2").arg(screenRect.width()).arg(screenRect.height()));
+    showResolution();
+    // The resolution shown is that of the screen the display will fill, kept up to date as
+    // screens come and go; the launcher itself stays on the primary screen.
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &Form1024::showResolution);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &Form1024::showResolution, Qt::QueuedConnection);
 
-    const QRect area = screen ? screen->availableGeometry() : screenRect;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     home_ = QRect(QPoint(), size());
     home_.moveCenter(area.center());
     setGeometry(home_);
     keepOffTaskbar(this);
     show();
     screenSaverChanged(platform.screenSaver.isActive());
+}
+
+void Form1024::showResolution() {
+    const QScreen* screen = audienceScreen();
+    const QSize size = screen ? screen->geometry().size() : QSize(1024, 768);
+    restxt_->setText(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
 }
 
 void Form1024::showPowerState() {

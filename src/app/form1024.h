@@ -45,6 +45,7 @@ protected:
 private:
     void load();
     void showPowerState();
+    void showResolution();
     void beepWhileScreenSaverRuns();
     void screenSaverChanged(bool active);
     void startSixDigits();

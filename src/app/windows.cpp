@@ -78,6 +78,8 @@ TimerPanel& Windows::panel(DisplayVariant v) {
         auto* panel = new TimerPanel(v, count(v), platform_);
         QObject::connect(panel, &TimerPanel::displayWanted, panel, [this, v] { display(v).showDisplay(); });
         QObject::connect(panel, &TimerPanel::restored, panel, [this, v] { display(v).maximize(); });
+        QObject::connect(panel, &TimerPanel::nextScreenWanted, panel,
+                         [this, v] { display(v).showOnNextScreen(); });
         return panel;
     });
 }

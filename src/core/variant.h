@@ -62,6 +62,26 @@ constexpr int widthPixels(DisplayVariant v) {
     return static_cast<int>(v.width);
 }
 
+// The height of the screen a width class is made for, in pixels at 96 dpi: 640 x 480, 800 x 600,
+// 1024 x 768, 1280 x 1024, 1400 x 1050, 1600 x 1200.
+constexpr int classScreenHeight(WidthClass w) {
+    switch (w) {
+    case WidthClass::W640:
+        return 480;
+    case WidthClass::W800:
+        return 600;
+    case WidthClass::W1024:
+        return 768;
+    case WidthClass::W1280:
+        return 1024;
+    case WidthClass::W1400:
+        return 1050;
+    case WidthClass::W1600:
+        return 1200;
+    }
+    return 0;
+}
+
 // "SixDigit1024"
 QString displayWindowName(DisplayVariant v);
 // "TimerSixDigit1024"

@@ -2,6 +2,7 @@
 
 #include "core/datetext.h"
 #include "core/timercount.h"
+#include "platform/screens.h"
 #include "platform/windowhints.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/fonts.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -140,6 +142,12 @@ private:
     QWidget* w_;
 };
 
+// Text grows with a scaled layout and stays crisp: it is drawn at the larger size.
+QFont scaledFont(QFont font, double factor) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
+}
+
 const QString kSansSerif = QStringLiteral("MS Sans Serif");
 const QString kTimes = QStringLiteral("Times New Roman");
 
@@ -159,7 +167,13 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, TimerCount& count)
     buildPainted();
     buildChildren();
     stackChildren();
+    letterbox_ = blackFrame(this);
+    letterbox_->setObjectName(QStringLiteral("letterbox"));
+    letterbox_->hide();
     placeAll();
+    // Qt moves a window off a screen that goes away; the window then fills what remains.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &DisplayWindow::leaveRemovedScreen,
+            Qt::QueuedConnection);
 
     connect(&flash1_, &WindowTimer::timeout, this, &DisplayWindow::showDarkPhase);
     connect(&flash2_, &WindowTimer::timeout, this, &DisplayWindow::showLitPhase);
@@ -351,11 +365,17 @@ void DisplayWindow::stackChildren() {
 
 void DisplayWindow::placeAll() {
     const double dpi = logicalDpiOf(this);
-    if (dpi == placedDpi_)
+    const TwipsSize classTwips = classScreenTwips(variant_.width);
+    const QScreen* s = screen_ ? screen_.data() : screen();
+    const LayoutFit fit =
+        fitLayout(QSize(twipsToPixels(classTwips.width, dpi), twipsToPixels(classTwips.height, dpi)),
+                  s ? s->geometry().size() : QSize());
+    if (dpi == placedDpi_ && fit == fit_)
         return;
     placedDpi_ = dpi;
-    const auto px = [dpi](const TwipsRect& r) {
-        return twipsRect(r.left, r.top, r.width, r.height, dpi);
+    fit_ = fit;
+    const auto px = [dpi, fit](const TwipsRect& r) {
+        return twipsRect(r.left, r.top, r.width, r.height, dpi * fit.factor).translated(fit.offset);
     };
     for (Painted& p : painted_)
         p.px = px(p.twips);
@@ -364,6 +384,7 @@ void DisplayWindow::placeAll() {
         if (QWidget* w = children_[childIndex(r.control)]; w)
             if (const TwipsRect* rect = r.place(geometry_))
                 w->setGeometry(px(*rect));
+    placeLetterbox();
     update();
 }
 
@@ -420,16 +441,16 @@ void DisplayWindow::paintEvent(QPaintEvent* event) {
         case Painted::Shape::Oval:
         case Painted::Shape::Ring: {
             // The outline lies inside the rectangle, as wide as its pen.
-            const qreal half = p.penWidth / 2.0;
+            const qreal half = p.penWidth * fit_.factor / 2.0;
             painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setPen(QPen(colour, p.penWidth));
+            painter.setPen(QPen(colour, p.penWidth * fit_.factor));
             painter.setBrush(p.shape == Painted::Shape::Oval ? QBrush(colour) : QBrush(Qt::NoBrush));
             painter.drawEllipse(QRectF(p.px).adjusted(half, half, -half, -half));
             painter.setRenderHint(QPainter::Antialiasing, false);
             break;
         }
         case Painted::Shape::Text:
-            painter.setFont(p.font);
+            painter.setFont(fit_.factor == 1.0 ? p.font : scaledFont(p.font, fit_.factor));
             painter.setPen(colour);
             painter.drawText(p.px, p.alignment, p.text);
             break;
@@ -444,16 +465,24 @@ QString DisplayWindow::shownTime() const {
 }
 
 void DisplayWindow::coverScreen() {
-    if (const QScreen* s = screen())
+    if (QScreen* s = targetScreen()) {
+        if (s != screen() && isVisible()) {
+            // A window maximised on one screen stays there unless it is first let go.
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+            setScreen(s);
+        } else if (!isVisible()) {
+            setScreen(s);
+        }
         setGeometry(s->geometry());
+    }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    placeAll();
 }
 
 void DisplayWindow::showDisplay() {
     // Set the screen's geometry first: without a window manager a maximised state alone leaves
     // the window at its design size.
     coverScreen();
-    placeAll();
     keepOffTaskbar(this);
     show();
     raise();
@@ -677,6 +706,44 @@ void DisplayWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         onResized();
+}
+
+// ---- screens ------------------------------------------------------------------------------
+
+QScreen* DisplayWindow::targetScreen() {
+    if (!screen_ || !QGuiApplication::screens().contains(screen_.data()))
+        screen_ = audienceScreen();
+    return screen_;
+}
+
+void DisplayWindow::showOnNextScreen() {
+    screen_ = screenAfter(targetScreen());
+    if (isVisible())
+        coverScreen();
+}
+
+void DisplayWindow::leaveRemovedScreen() {
+    if (screen_ && QGuiApplication::screens().contains(screen_.data()))
+        return;
+    screen_ = nullptr;
+    if (isVisible() && !isMinimized())
+        coverScreen();
+}
+
+void DisplayWindow::placeLetterbox() {
+    if (fit_.factor == 1.0) {
+        letterbox_->hide();
+        return;
+    }
+    const TwipsSize classTwips = classScreenTwips(variant_.width);
+    const double dpi = placedDpi_ * fit_.factor;
+    const QRect classScreen(
+        fit_.offset, QSize(twipsToPixels(classTwips.width, dpi), twipsToPixels(classTwips.height, dpi)));
+    const QRect all(QPoint(), screen_ ? screen_->geometry().size() : size());
+    letterbox_->setGeometry(all);
+    letterbox_->setMask(QRegion(all).subtracted(QRegion(classScreen)));
+    letterbox_->raise();
+    letterbox_->show();
 }
 
 } // namespace quorvane

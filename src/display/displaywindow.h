@@ -12,6 +12,7 @@
 
 #include "core/blink.h"
 #include "core/colours.h"
+#include "core/screenfit.h"
 #include "core/sevensegment.h"
 #include "core/variant.h"
 #include "display/displayrows.h"
@@ -20,6 +21,7 @@
 #include "platform/windowtimer.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -29,6 +31,7 @@ class QCheckBox;
 class QFrame;
 class QLineEdit;
 class QPushButton;
+class QScreen;
 class QTextEdit;
 
 namespace quorvane {
@@ -57,6 +60,8 @@ public:
     // Show: maximised over its screen, raised and activated.
     void showDisplay();
     void maximize();
+    // The panel's screen key: fill the next of the user's screens.
+    void showOnNextScreen();
 
 signals:
     // Every activation, a click on the window included: the panel should come forward.
@@ -91,6 +96,9 @@ private:
     void stackChildren();
     void placeAll();
     void coverScreen();
+    QScreen* targetScreen();
+    void placeLetterbox();
+    void leaveRemovedScreen();
 
     void setPaintedColour(std::size_t index, BgrColour colour);
     void setPaintedVisible(std::size_t index, bool visible);
@@ -128,6 +136,11 @@ private:
     SegmentPicture picture_ = kAllEights;
     std::array<Painted, 57> painted_;
     double placedDpi_ = 0;
+    // Larger screens than the class screen: the layout scaled and centred, and a black letterbox
+    // over whatever lies outside the class screen.
+    LayoutFit fit_;
+    QFrame* letterbox_ = nullptr;
+    QPointer<QScreen> screen_; // the screen the window fills; none yet: the audience's
 
     std::array<QWidget*, kChildControlCount> children_{};
     QFrame* frame1_ = nullptr;

@@ -6,31 +6,9 @@ namespace quorvane {
 
 namespace {
 
-// The screens the classes are made for, in pixels; a twip is 1/15 pixel at 96 dpi.
-struct ClassScreen {
-    WidthClass width;
-    int heightPixels;
-};
-constexpr std::array<ClassScreen, kWidthClasses.size()> kClassScreens{{
-    {WidthClass::W640, 480},
-    {WidthClass::W800, 600},
-    {WidthClass::W1024, 768},
-    {WidthClass::W1280, 1024},
-    {WidthClass::W1400, 1050},
-    {WidthClass::W1600, 1200},
-}};
-static_assert([] {
-    for (std::size_t i = 0; i < kWidthClasses.size(); ++i)
-        if (kClassScreens[i].width != kWidthClasses[i])
-            return false;
-    return true;
-}());
-
+// A twip is 1/15 pixel at 96 dpi.
 constexpr TwipsSize screenTwips(WidthClass w) {
-    for (const ClassScreen& s : kClassScreens)
-        if (s.width == w)
-            return {static_cast<int>(w) * 15, s.heightPixels * 15};
-    return {};
+    return {static_cast<int>(w) * 15, classScreenHeight(w) * 15};
 }
 
 // L wide; horizontal bars t thick; side bars w wide and V long; middle bar, lower side bars and

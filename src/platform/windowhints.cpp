@@ -64,4 +64,32 @@ void keepOffTaskbar(QWidget* window) {
     XFlush(display);
 }
 
+std::optional<QMargins> frameExtents(const QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Never create a native window only to ask about it.
+    if (!x11 || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    Display* display = x11->display();
+    if (!display)
+        return std::nullopt;
+    std::optional<QMargins> extents;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, static_cast<Window>(window->winId()),
+                           XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 4) {
+            // Left, right, top, bottom; format 32 comes as longs.
+            const auto* v = reinterpret_cast<const long*>(data);
+            extents = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        }
+        XFree(data);
+    }
+    return extents;
+}
+
 } // namespace quorvane

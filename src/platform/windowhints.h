@@ -1,6 +1,9 @@
 #pragma once
 // Window-manager hints Qt has no API for.
 
+#include <QMargins>
+#include <optional>
+
 class QWidget;
 
 namespace quorvane {
@@ -9,5 +12,10 @@ namespace quorvane {
 // window (a Qt::Tool window would float above the rest of its program under some window
 // managers). Call before each show; does nothing off X11.
 void keepOffTaskbar(QWidget* window);
+
+// The window manager's frame round a top-level window, as it announces it (_NET_FRAME_EXTENTS):
+// none before the window has been framed, or off X11. Qt's own guess can be wildly off until
+// the frame is there.
+std::optional<QMargins> frameExtents(const QWidget* window);
 
 } // namespace quorvane

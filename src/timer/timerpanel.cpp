@@ -1,9 +1,11 @@
 #include "timer/timerpanel.h"
 
 #include "core/numberreading.h"
+#include "core/screenfit.h"
 #include "core/timercount.h"
 #include "core/volume.h"
 #include "platform/platform.h"
+#include "platform/screens.h"
 #include "timer/alarmplayer.h"
 #include "timer/panelrows.h"
 #include "widgets/fonts.h"
@@ -11,12 +13,15 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSlider>
 #include <algorithm>
 #include <cmath>
@@ -107,6 +112,7 @@ TimerPanel::TimerPanel(DisplayVariant variant, TimerCount& count, Platform& plat
 
     player_ = new AlarmPlayer(platform_.audio, this);
     buildControls();
+    followScreens();
     load();
     connectCount();
 }
@@ -338,6 +344,34 @@ void TimerPanel::load() {
     if (up)
         for (QWidget* dot : colonDots_)
             dot->setVisible(false);
+}
+
+// The stored place is on the primary screen, wherever that lies on the desktop; on a screen
+// larger than the class screen it grows and moves with the display's layout, so the panel keeps
+// clear of the digits as it does on its own screen. The whole panel stays reachable on screens
+// shorter or narrower than the place was made for. With several screens a key sends the display
+// on to the next one; it is no key that typing a time uses.
+void TimerPanel::followScreens() {
+    const double dpi = logicalDpiOf(this);
+    const QSize classScreen(twipsToPixels(widthPixels(variant_) * 15, dpi),
+                            twipsToPixels(classScreenHeight(variant_.width) * 15, dpi));
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const LayoutFit fit = fitLayout(classScreen, primary->geometry().size());
+        const QPoint place = primary->geometry().topLeft() + fit.offset + geometry().topLeft() * fit.factor;
+        if (place != geometry().topLeft())
+            setGeometry(QRect(place, size()));
+    }
+    // On its own class screen the panel stands as designed, clear of the digits.
+    new KeepOnScreen(this, classScreen);
+    auto* nextScreen = new QShortcut(QKeySequence(Qt::Key_F7), this);
+    connect(nextScreen, &QShortcut::activated, this, &TimerPanel::nextScreenWanted);
+    showScreenTip();
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &TimerPanel::showScreenTip);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TimerPanel::showScreenTip);
+}
+
+void TimerPanel::showScreenTip() {
+    setToolTip(severalScreens() ? QStringLiteral("F7 moves the display to the next screen") : QString());
 }
 
 int TimerPanel::entryNumber(EntryField field) const {

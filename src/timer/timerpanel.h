@@ -64,6 +64,8 @@ signals:
     void displayWanted();
     // Back in the normal state: the display window goes back to full screen.
     void restored();
+    // The screen key: the display window moves on to the next screen.
+    void nextScreenWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +91,8 @@ private:
     void moveOntoStart(QPushButton* button, int width = 0);
     void placeButton(QPushButton* button, const TwipsRect& rect);
     int entryNumber(EntryField field) const;
+    void followScreens();
+    void showScreenTip();
 
     DisplayVariant variant_;
     TimerCount& count_;

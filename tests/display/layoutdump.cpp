@@ -37,7 +37,7 @@ QJsonValue pixels(const std::optional<TwipsRect>& r) {
 QJsonObject panelControls(Windows& windows, DisplayVariant v) {
     QJsonObject controls;
     TimerPanel& panel = windows.panel(v);
-    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Command1", "TextPreFlash"}) {
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Command1", "TextPreFlash", "Slider1"}) {
         const QWidget* control = panel.findChild<QWidget*>(QLatin1String(name));
         if (!control)
             continue;

@@ -306,6 +306,30 @@ class Session:
         return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
                 int(info["Width"]), int(info["Height"]))
 
+    def frame_geometry(self, wid):
+        """(x, y, width, height) of the window with the window manager's frame round it."""
+        x, y, w, h = self.window_geometry(wid)
+        out = self.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+        found = re.findall(r"\d+", out.partition("=")[2])
+        left, right, top, bottom = (int(v) for v in found) if len(found) == 4 else (0, 0, 0, 0)
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def set_monitors(self, monitors):
+        """Splits the X screen into monitors: [(name, x, y, width, height)], the first primary.
+        Qt sees each as a screen of its own."""
+        # The server's one output goes to the first monitor; left to its own automatic monitor
+        # it would be one more screen, spanning all the others.
+        output = self.run(["xrandr", "--listmonitors"]).splitlines()[1].split()[-1]
+        for i, (name, x, y, w, h) in enumerate(monitors):
+            # The millimetres only need to give a sane dpi.
+            self.run(["xrandr", "--setmonitor", ("*" if i == 0 else "") + name,
+                      f"{w}/{round(w * 25.4 / 96)}x{h}/{round(h * 25.4 / 96)}+{x}+{y}",
+                      output if i == 0 else "none"])
+
+    def remove_monitor(self, name):
+        """Unplugs a monitor made by set_monitors (not the first)."""
+        self.run(["xrandr", "--delmonitor", name])
+
     def window_client_origin(self, wid):
         return self.window_geometry(wid)[:2]
 
