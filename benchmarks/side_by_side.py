@@ -334,6 +334,8 @@ def spread(values, fmt):
     values = [v for v in values if v is not None]
     if not values:
         return "-"
+    if isinstance(values[0], str):
+        return "/".join(sorted(set(values)))
     m = fmt.format(statistics.median(values))
     if len(values) == 1 or min(values) == max(values):
         return m
