@@ -23,6 +23,8 @@ QUORVANE_TEST_PACKAGES=(
     weston qt6-wayland
     # checks of the installed files and of the Debian package
     desktop-file-utils appstream man-db groff-base dpkg-dev file
+    # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load
+    clang libclang-rt-14-dev stress-ng
 )
 
 quorvane_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -68,12 +68,12 @@ def check_beats_while_on(test, turn_saver):
     has put it off."""
     with Recorder(test.session) as recorder:
         recorder.wait_ready()
-        on = recorder.position()
+        on = recorder.now()
         turn_saver(True)
         procs.wait_until(lambda: len(beep_onsets(recorder, on)) >= 4, 15,
                          message="fewer than four beeps while the screen saver ran")
         turn_saver(False)
-        off = recorder.position()
+        off = recorder.now()
         onsets = beep_onsets(recorder, on)
         gaps = [b - a for a, b in zip(onsets, onsets[1:])]
         for gap in gaps:

@@ -57,7 +57,7 @@ class Screen:
         end = time.monotonic() + (seconds if seconds is not None else timeout)
         while time.monotonic() < end:
             reading = self.read()
-            out.append((recorder.position() if recorder else time.monotonic(), reading))
+            out.append((recorder.now() if recorder else time.monotonic(), reading))
             if until and until(reading):
                 return out
             time.sleep(step)
@@ -105,19 +105,25 @@ class Road(harness.SessionTestCase):
         self.session.key("ctrl+a")
         self.session.type_text(text)
 
-    def assert_sounds(self, rec, after, within):
-        """The alarm starts between within[0] and within[1] seconds after `after`."""
+    def click_marked(self, screen, rec, control):
+        """Clicks; returns the sink's clock before and after, between which the click landed."""
+        before = rec.now()
+        self.click(screen, control)
+        return before, rec.now()
+
+    def assert_sounds(self, rec, clicked, within):
+        """The alarm starts between within[0] and within[1] seconds after the click."""
+        before, after = clicked
         harness.wait_until(lambda: rec.position() > after + within[1] + 0.3, 20, 0.05, "recording stalled")
-        onset = harness.first_onset(harness.loudness(rec.samples()), -40, after=after)
+        onset = harness.first_onset(harness.loudness(rec.samples()), -40, after=before)
         self.assertIsNotNone(onset, "no alarm")
-        self.assertGreaterEqual(onset - after, within[0])
+        self.assertGreaterEqual(onset - before, within[0])
         self.assertLessEqual(onset - after, within[1])
         return onset
 
     def stop_and_check_silent_and_lit(self, screen, rec, lit):
         """Stop, on Start's place now: the alarm ends and the blinking ends with the digits lit."""
-        mark = rec.position()
-        self.click(screen, "Command1")
+        _, mark = self.click_marked(screen, rec, "Command1")
         seen = screen.watch(seconds=1.2)
         self.assertTrue(all(r == lit for _, r in seen[-10:]), f"after Stop: {runs(seen)}")
         harness.wait_until(lambda: rec.position() > mark + 1.5, 10, 0.05, "recording stalled")
@@ -141,8 +147,7 @@ class Road(harness.SessionTestCase):
 
         with harness.Recorder(s) as rec:
             rec.wait_ready()
-            start = rec.position()
-            self.click(screen, "Command1")  # Start
+            start = self.click_marked(screen, rec, "Command1")  # Start
             seen = screen.watch(until=lambda r: r == DARK, recorder=rec)
             self.assertEqual(runs(seen), ["000005", "000004", "000003", "000002", "000001", "000000", DARK])
             # Five seconds shown, the end found on the sixth tick.
@@ -169,8 +174,7 @@ class Road(harness.SessionTestCase):
             for run in (1, 2):
                 with self.subTest(run=run):
                     s.type_text("00:00:05")  # the stop time: the focus is in its field
-                    start = rec.position()
-                    self.click(screen, "Command1")  # Start
+                    start = self.click_marked(screen, rec, "Command1")  # Start
                     seen = screen.watch(until=lambda r: r == DARK, recorder=rec)
                     self.assertEqual([r for r in runs(seen) if r != "00"], ["01", "02", "03", "04", "05", DARK])
                     # 05 four ticks after Start; the stop-time watch looks once a second.
@@ -193,8 +197,7 @@ class Road(harness.SessionTestCase):
         screen.watch(until=lambda r: r == "0006", timeout=5)
         with harness.Recorder(s) as rec:
             rec.wait_ready()
-            start = rec.position()
-            self.click(screen, "Command1")  # Start
+            start = self.click_marked(screen, rec, "Command1")  # Start
             seen = screen.watch(until=lambda r: r == "0000", recorder=rec)
             seen += screen.watch(seconds=1.0, recorder=rec)
             folded = runs(seen)

@@ -39,18 +39,20 @@ class TimerPanel(harness.SessionTestCase):
         with harness.Recorder(s) as rec:
             rec.wait_ready()
             s.type_text("3")
-            start_mark = rec.position()
+            # The click lands between the two marks, on the sink's clock.
+            start_mark = rec.now()
             s.click_twips(self.panel, *START)
-            harness.wait_until(lambda: rec.position() > start_mark + 5.5, 15, 0.05, "recording stalled")
+            clicked = rec.now()
+            harness.wait_until(lambda: rec.position() > clicked + 5.5, 15, 0.05, "recording stalled")
             levels = harness.loudness(rec.samples())
             onset = harness.first_onset(levels, -40, after=start_mark)
             self.assertIsNotNone(onset, "no alarm")
             # Three seconds shown, the alarm on the fourth tick; one xdotool call is ~0.1 s.
             self.assertGreater(onset - start_mark, 3.8)
-            self.assertLess(onset - start_mark, 4.4)
+            self.assertLess(onset - clicked, 4.4)
             # Stop now lies over Start.
-            stop_mark = rec.position()
             s.click_twips(self.panel, *START)
+            stop_mark = rec.now()
             harness.wait_until(lambda: rec.position() > stop_mark + 1.5, 10, 0.05, "recording stalled")
             levels = harness.loudness(rec.samples())
         last = harness.last_sound(levels, -60, after=stop_mark)

@@ -7,6 +7,7 @@ than an `import` screenshot can follow.
 
 import ctypes
 import ctypes.util
+import time
 
 
 class _XImage(ctypes.Structure):
@@ -48,22 +49,26 @@ class FastScreen:
         return False
 
     def shot(self, width, height):
+        """The screen as the X server had it at some moment within shot.taken, a (sent, answered)
+        pair of time.monotonic() readings, the clock the X server keeps its own time on."""
         all_planes, z_pixmap = 0xFFFFFFFF, 2
+        sent = time.monotonic()
         img = self.x.XGetImage(self.display, self.root, 0, 0, width, height, all_planes, z_pixmap)
+        answered = time.monotonic()
         try:
             i = img.contents
             if i.bits_per_pixel != 32:
                 raise RuntimeError(f"{i.bits_per_pixel} bits per pixel")
             data = ctypes.string_at(i.data, i.bytes_per_line * i.height)
-            return _Shot(data, i.bytes_per_line)
+            return _Shot(data, i.bytes_per_line, (sent, answered))
         finally:
             self.x.XFree(img.contents.data)
             self.x.XFree(img)
 
 
 class _Shot:
-    def __init__(self, data, stride):
-        self.data, self.stride = data, stride
+    def __init__(self, data, stride, taken):
+        self.data, self.stride, self.taken = data, stride, taken
 
     def pixel(self, x, y):
         o = y * self.stride + x * 4

@@ -16,7 +16,7 @@ class Recorder:
     """Records the session's test_sink as 16-bit mono samples.
 
     rec = Recorder(session); rec.wait_ready()   # parec takes up to ~1 s to deliver
-    mark = rec.position()                       # seconds recorded so far
+    mark = rec.now()                            # this moment on the sink's clock
     ...do something audible...
     samples = rec.stop()
     """
@@ -28,6 +28,7 @@ class Recorder:
         self._buf = bytearray()
         self._lock = threading.Lock()
         self._first_data = None
+        self._origin = None  # monotonic time of the recording's first sample, at the least lag seen
         self._proc = procs.spawn(
             ["parec", "-d", source, "--raw", "--format=s16le", f"--rate={rate}", "--channels=1",
              "--latency-msec=20"],
@@ -41,10 +42,16 @@ class Recorder:
             chunk = stream.read1(8192)
             if not chunk:
                 break
+            arrived = time.monotonic()
             with self._lock:
                 if self._first_data is None:
-                    self._first_data = time.monotonic()
+                    self._first_data = arrived
                 self._buf += chunk
+                # A chunk cannot arrive before its last sample was played into the sink, so the
+                # chunk that came soonest tells best when the recording began.
+                origin = arrived - len(self._buf) // 2 / self.rate
+                if self._origin is None or origin < self._origin:
+                    self._origin = origin
 
     def wait_ready(self, timeout=10.0):
         """Waits until samples flow (the monitor sends silence while nothing plays)."""
@@ -56,6 +63,14 @@ class Recorder:
         """Seconds of sound recorded so far; a mark for "after this point" in the levels."""
         with self._lock:
             return len(self._buf) // 2 / self.rate
+
+    def now(self):
+        """This moment in seconds of the recording, on the sink's clock: a mark that a busy test
+        process cannot make late, as position() is when the reading thread falls behind."""
+        with self._lock:
+            if self._origin is None:
+                return 0.0
+            return time.monotonic() - self._origin
 
     def samples(self):
         with self._lock:
