@@ -3,12 +3,17 @@
 import argparse
 import contextlib
 import os
+import re
 import sys
 import unittest
 
 from .session import Session
 
 _args = None
+
+# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer write when they find
+# something (the sanitize preset's build); any of it fails the test that started the program.
+_SANITIZER_REPORT = re.compile(r"(ERROR|WARNING): \w+Sanitizer|: runtime error: ")
 
 
 def _parse():
@@ -63,6 +68,7 @@ class SessionTestCase(unittest.TestCase):
         else:
             self.session = Session(**self.session_options).__enter__()
             self.addCleanup(self.session.close)
+        self.addCleanup(self._check_sanitizer_reports)
         self.addCleanup(self._report)  # cleanups run last-in first: while the session still runs
 
     def _stop_started(self):
@@ -83,6 +89,12 @@ class SessionTestCase(unittest.TestCase):
             yield program
         finally:
             program.stop()
+
+    def _check_sanitizer_reports(self):
+        for program in self._started:
+            err = program.stderr()
+            if _SANITIZER_REPORT.search(err):
+                self.fail(f"sanitizer report from {program.name} (pid {program.pid}):\n{err}")
 
     def _failed(self):
         result = getattr(getattr(self, "_outcome", None), "result", None)
