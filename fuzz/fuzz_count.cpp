@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The count: entry numbers to a value, the value to its time text, one step of the tick, the end
 // test, and the plan of a series of ticks.
 #include "core/count.h"

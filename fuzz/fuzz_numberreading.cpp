@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number reader against glibc's strtod in the C locale: the same leading number, the same
 // correctly rounded double, only saturated where strtod gives an infinity.
 #include "core/numberreading.h"

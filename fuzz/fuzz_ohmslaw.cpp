@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calculators: whatever is typed into the three boxes, nothing infinite or NaN is written
 // back, and a box's number survives being written with 15 significant digits and read again.
 #include "core/numberreading.h"

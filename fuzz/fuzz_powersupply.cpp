@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The power-supply reader on folders the fuzzer builds: attribute files of any content, folders
 // and symlink loops in place of files, supplies that are files or links back to the top, a top
 // folder that is missing, a file or a loop. The reader must neither crash nor hang, and must read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pre-flash time reader against a regular expression: "h:m:s" with one or two ASCII digits a
 // field and a valid time of day, nothing before or after.
 #include "core/count.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Width bands: any width, typed or measured, opens at most one class, the one of the band it
 // lies in, and a wider screen never gets a narrower class (1366 excepted, by choice).
 #include "core/numberreading.h"

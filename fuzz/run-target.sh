@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target: replays the seeds, fuzzes for SECONDS and prints one line of figures.
 # A finding (crash, sanitizer report, broken invariant, hang) fails with the log and the input.
 # usage: run-target.sh BINARY SECONDS SEEDS WORK [libFuzzer flags...]
