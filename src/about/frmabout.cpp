@@ -2,9 +2,11 @@
 
 #include "core/aboutscroll.h"
 #include "platform/windowhints.h"
+#include "widgets/accessible.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/clickwatcher.h"
 #include "widgets/controls.h"
+#include "widgets/look.h"
 #include "widgets/twips.h"
 
 #include <QDesktopServices>
@@ -79,6 +81,15 @@ constexpr std::array<ShapeRow, 2> kShapes{{
     {{1380, 1005, 5685, 3480}, bgr::white}, // Shape1
     {{1140, 855, 6165, 3750}, bgr::black},  // Shape2, in the window text's default colour
 }};
+
+// The exit caption is spaced out letter by letter; the text boxes have no caption.
+constexpr std::array<AccessibleRow, 5> kAccessible{{
+    {u"restxt",      u"Screen resolution"},
+    {u"Text2",       u"Bug reports", u"Report problems to the address beside it"},
+    {u"Text1",       u"Advice", u"Scrolls upward without end"},
+    {u"Scrollspeed", u"Scroll position", u"Moves the advice text"},
+    {u"cmdOK",       u"Exit", u"Closes this window; Enter and Escape do the same"},
+}};
 // clang-format on
 
 } // namespace
@@ -132,6 +143,8 @@ frmAbout::frmAbout(QWidget* launcher) : scrollTimer_(200ms, this) {
     placeControl(scrollspeed_, kScrollspeed);
 
     connect(&scrollTimer_, &WindowTimer::timeout, this, &frmAbout::scrollText);
+    nameControls(this, kAccessible);
+    markKeyboardFocus(this);
     cmdOK_->setFocus();
     load();
 }

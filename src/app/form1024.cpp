@@ -9,10 +9,12 @@
 #include "display/displaywindow.h"
 #include "platform/screens.h"
 #include "platform/windowhints.h"
+#include "widgets/accessible.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/clickwatcher.h"
 #include "widgets/controls.h"
 #include "widgets/fonts.h"
+#include "widgets/look.h"
 #include "widgets/twips.h"
 
 #include <QCloseEvent>
@@ -111,6 +113,22 @@ constexpr int kGridCoverRevealedTop = 2610;
 constexpr int kGridCoverHiddenLeft = 7575;
 constexpr int kGridCoverHiddenTop = 4365;
 
+// Text boxes have no caption to say what they hold; the squares show only a digit.
+// clang-format off
+constexpr std::array<AccessibleRow, 10> kAccessible{{
+    {u"Text2",         u"Welcome"},
+    {u"Text1",         u"Screen resolution heading"},
+    {u"restxt",        u"Screen resolution", u"Its first number chooses the display window at each start"},
+    {u"Soundcardtxt",  u"Sound card"},
+    {u"BatteryPower",  u"Power supply"},
+    {u"Text3",         u"Battery hint"},
+    {u"BatteryPower2", u"Battery warning"},
+    {u"Text5",         u"Start 2 Digit 60 Second Timer", u"Start choice on battery power; Enter starts it"},
+    {u"Text6",         u"Start 4 Digit 60 Minute Timer", u"Start choice on battery power; Enter starts it"},
+    {u"Text7",         u"Start 6 Digit 24 Hour Timer", u"Start choice on battery power; Enter starts it"},
+}};
+// clang-format on
+
 constexpr QStringView kNoSecondCopy = u"This Program is already Running !";
 constexpr QStringView kNoSecondCopyTitle = u"Fallout[]";
 constexpr QStringView kNoSoundCard = u"You have to have a sound card for this Timer to work";
@@ -174,9 +192,17 @@ Form1024::Form1024(Windows& windows) : windows_(windows), saverBeat_(1000ms, thi
     squares_ = {as<QLineEdit>(c[Text5]), as<QLineEdit>(c[Text6]), as<QLineEdit>(c[Text7])};
     text8_ = as<QLineEdit>(c[Text8]);
     text4_ = as<QLineEdit>(c[Text4]);
-    // The covers only block clicks; nobody types into them.
+    // The covers only block clicks; nobody types into them. The white frame has no action.
     text8_->setFocusPolicy(Qt::NoFocus);
     text4_->setFocusPolicy(Qt::NoFocus);
+    c[Command3]->setFocusPolicy(Qt::NoFocus);
+    // The squares take the keyboard only while they are uncovered (PowerLook).
+    for (QLineEdit* square : squares_)
+        square->setFocusPolicy(Qt::NoFocus);
+    nameControls(this, kAccessible);
+    countupdn_->setAccessibleDescription(QStringLiteral("Selected, the timers count up; a double-click "
+                                                        "makes them count down again"));
+    markKeyboardFocus(this);
 
     connect(command1_, &QPushButton::clicked, this, &Form1024::startSixDigits);
     connect(command5_, &QPushButton::clicked, this, &Form1024::startFourDigits);
@@ -185,6 +211,9 @@ Form1024::Form1024(Windows& windows) : windows_(windows), saverBeat_(1000ms, thi
     connect(new ClickWatcher(squares_[0]), &ClickWatcher::clicked, this, &Form1024::startTwoDigits);
     connect(new ClickWatcher(squares_[1]), &ClickWatcher::clicked, this, &Form1024::startFourDigits);
     connect(new ClickWatcher(squares_[2]), &ClickWatcher::clicked, this, &Form1024::startSixDigits);
+    connect(squares_[0], &QLineEdit::returnPressed, this, &Form1024::startTwoDigits);
+    connect(squares_[1], &QLineEdit::returnPressed, this, &Form1024::startFourDigits);
+    connect(squares_[2], &QLineEdit::returnPressed, this, &Form1024::startSixDigits);
 
     // The option has no partner, so only a double-click clears it; the mouse is ours alone, or the
     // button's own click after a double-click would select it again.
@@ -244,6 +273,9 @@ void Form1024::load() {
     setGeometry(home_);
     keepOffTaskbar(this);
     show();
+    // Some window managers leave a new window inactive; the keyboard belongs here from the start.
+    raise();
+    activateWindow();
     screenSaverChanged(platform.screenSaver.isActive());
 }
 
@@ -264,6 +296,7 @@ void Form1024::showPowerState() {
         setControlColours(square, bgr::black, look->squaresRed ? bgr::red : bgr::black);
         if (look->squaresRed)
             square->setEnabled(true);
+        square->setFocusPolicy(look->squaresRed ? Qt::StrongFocus : Qt::NoFocus);
     }
     TwipsRect cover = kControls[Text8].place;
     cover.top = look->squareCoverTop;

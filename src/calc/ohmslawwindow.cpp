@@ -1,10 +1,12 @@
 #include "calc/ohmslawwindow.h"
 
 #include "calc/multimeterpicture.h"
+#include "widgets/accessible.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/clickwatcher.h"
 #include "widgets/controls.h"
 #include "widgets/fonts.h"
+#include "widgets/look.h"
 #include "widgets/twips.h"
 
 #include <QGuiApplication>
@@ -129,6 +131,17 @@ OhmsLawWindow::OhmsLawWindow(OhmsLawKind kind) : row_(kRows[ohmsLawIndex(kind)])
     for (QLineEdit* input : inputs_)
         connect(new ClickWatcher(input), &ClickWatcher::clicked, input, &QLineEdit::clear);
     connect(new ClickWatcher(answer_), &ClickWatcher::clicked, answer_, &QTextEdit::clear);
+
+    // The boxes' captions are labels beside them, which a screen reader does not tie to them.
+    const std::array<AccessibleRow, 5> accessible{{
+        {u"Text3(0)", u"Instructions"},
+        {row_.firstName, row_.firstCaption},
+        {u"Current", u"Current"},
+        {u"Resis", u"Resistance"},
+        {u"Answer", row_.caption, u"The result of Calculate"},
+    }};
+    nameControls(this, accessible);
+    markKeyboardFocus(this);
 
     const double dpi = logicalDpiOf(this);
     resize(twipsToPixels(kClient.width, dpi), twipsToPixels(kClient.height, dpi));

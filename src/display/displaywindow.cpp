@@ -6,6 +6,7 @@
 #include "platform/windowhints.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/fonts.h"
+#include "widgets/look.h"
 #include "widgets/twips.h"
 
 #include <QCheckBox>
@@ -127,6 +128,10 @@ QPushButton* button(QWidget* parent, const QString& caption) {
     b->setAutoFillBackground(true);
     setColour(b, QPalette::Button, kUnselectedButton);
     b->setFont(windowsFont(QStringLiteral("MS Sans Serif"), 8.25));
+    // The window's activation hands the keyboard to the panel, often between a click's press and
+    // its release; a button holding the focus would take that as a cancelled press.
+    b->setFocusPolicy(Qt::NoFocus);
+    setFlatLook(b); // the level buttons' greys are exact
     return b;
 }
 
@@ -326,6 +331,8 @@ void DisplayWindow::buildChildren() {
 
     silence1_ = new QCheckBox(QString::fromLatin1(row_.silence1Caption), this);
     silence1_->setChecked(true);
+    silence1_->setFocusPolicy(Qt::NoFocus); // as the buttons
+    setFlatLook(silence1_);
     silence1_->setFont(windowsFont(kSansSerif, 8.25));
     c[childIndex(ChildControl::Silence1)] = silence1_;
 

@@ -2,6 +2,7 @@
 
 #include "widgets/bgrcolor.h"
 #include "widgets/fonts.h"
+#include "widgets/look.h"
 #include "widgets/twips.h"
 
 #include <QLabel>
@@ -46,12 +47,24 @@ QWidget* create(QWidget* parent, const ControlRow& row) {
         }
         edit->setPlainText(text);
         edit->setReadOnly(row.readOnly);
+        // The keyboard moves on with Tab; a tab in these texts means nothing.
+        edit->setTabChangesFocus(true);
         return edit;
     }
-    case ControlKind::Button:
-        return new QPushButton(text, parent);
-    case ControlKind::Option:
-        return new QRadioButton(text, parent);
+    case ControlKind::Button: {
+        auto* button = new QPushButton(text, parent);
+        // Enter presses the focused button; no button is pressed by Enter elsewhere.
+        button->setAutoDefault(true);
+        if (row.background != kKeepColour)
+            setFlatLook(button);
+        return button;
+    }
+    case ControlKind::Option: {
+        auto* option = new QRadioButton(text, parent);
+        setFlatLook(option);
+        clickOnEnter(option);
+        return option;
+    }
     }
     return nullptr;
 }
