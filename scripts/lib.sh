@@ -21,6 +21,8 @@ QUORVANE_TEST_PACKAGES=(
     python3-dbus python3-gi
     # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)
     weston qt6-wayland
+    # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
+    at-spi2-core gir1.2-atspi-2.0 python3-gi
     # checks of the installed files and of the Debian package
     desktop-file-utils appstream man-db groff-base dpkg-dev file
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load

@@ -128,9 +128,6 @@ QPushButton* button(QWidget* parent, const QString& caption) {
     b->setAutoFillBackground(true);
     setColour(b, QPalette::Button, kUnselectedButton);
     b->setFont(windowsFont(QStringLiteral("MS Sans Serif"), 8.25));
-    // The window's activation hands the keyboard to the panel, often between a click's press and
-    // its release; a button holding the focus would take that as a cancelled press.
-    b->setFocusPolicy(Qt::NoFocus);
     setFlatLook(b); // the level buttons' greys are exact
     return b;
 }
@@ -331,7 +328,6 @@ void DisplayWindow::buildChildren() {
 
     silence1_ = new QCheckBox(QString::fromLatin1(row_.silence1Caption), this);
     silence1_->setChecked(true);
-    silence1_->setFocusPolicy(Qt::NoFocus); // as the buttons
     setFlatLook(silence1_);
     silence1_->setFont(windowsFont(kSansSerif, 8.25));
     c[childIndex(ChildControl::Silence1)] = silence1_;
@@ -361,6 +357,14 @@ void DisplayWindow::buildChildren() {
     for (const ChildRow& r : kChildRows)
         if (QWidget* w = c[childIndex(r.control)]; w && r.name)
             w->setObjectName(QString::fromLatin1(r.name));
+
+    // The display never keeps the keyboard: its activation hands it to the panel, often between a
+    // click's press and its release, and a control holding the focus would take that as a
+    // cancelled press.
+    for (QWidget* w : c)
+        if (w)
+            w->setFocusPolicy(Qt::NoFocus);
+    dateBox_->setAccessibleName(QStringLiteral("Today's date"));
 }
 
 void DisplayWindow::stackChildren() {
@@ -504,6 +508,9 @@ void DisplayWindow::maximize() {
 
 void DisplayWindow::showTime(const QString& text) {
     setPaintedText(kLabel1, text);
+    // A screen reader reads the window as the time it shows.
+    if (accessibleName() != text)
+        setAccessibleName(text);
     const SegmentRefresh r = refreshSegments(picture_, text);
     picture_ = r.picture;
     // A dark segment is hidden, not painted black: its colour belongs to the level and the blink,

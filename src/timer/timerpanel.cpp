@@ -8,7 +8,9 @@
 #include "platform/screens.h"
 #include "timer/alarmplayer.h"
 #include "timer/panelrows.h"
+#include "widgets/accessible.h"
 #include "widgets/fonts.h"
+#include "widgets/look.h"
 #include "widgets/twips.h"
 
 #include <QCheckBox>
@@ -74,6 +76,19 @@ constexpr std::array<TwipsRect, 4> kDots{{{1260, 540, 105, 150}, {1260, 855, 105
 // clang-format on
 constexpr double kDefaultFontSize = 8.25;
 
+// The fields' captions are labels under them, and the silence key mostly has none.
+// clang-format off
+constexpr std::array<AccessibleRow, 7> kAccessible{{
+    {u"Text1",        u"Hours"},
+    {u"Text2",        u"Minutes"},
+    {u"Text3",        u"Seconds"},
+    {u"Text4",        u"Stop time", u"The count-up stops and the alarm sounds at this time, written 00:00:00"},
+    {u"TextPreFlash", u"Pre-flash time", u"The digits begin to flash at this time, written 00:00:00"},
+    {u"Slider1",      u"Volume"},
+    {u"SilenceAlarm", u"Silence key", u"Any key pressed here silences the alarm"},
+}};
+// clang-format on
+
 const Place& placeOf(const char* name) {
     return *std::find_if(kPlaces.begin(), kPlaces.end(),
                          [name](const Place& p) { return qstrcmp(p.name, name) == 0; });
@@ -113,6 +128,8 @@ TimerPanel::TimerPanel(DisplayVariant variant, TimerCount& count, Platform& plat
     player_ = new AlarmPlayer(platform_.audio, this);
     buildControls();
     followScreens();
+    nameControls(this, kAccessible);
+    markKeyboardFocus(this);
     load();
     connectCount();
 }
@@ -276,6 +293,8 @@ void TimerPanel::buildControls() {
     noFlashOption_->setObjectName(QStringLiteral("OptionNoFlash"));
     noFlashOption_->setFont(font(0));
     colour(noFlashOption_, ink::white, ink::black);
+    setFlatLook(noTimeOption_);
+    setFlatLook(noFlashOption_);
     put(noFlashOption_, scaled(placeOf("OptionNoFlash").rect));
 
     // The keyboard starts at the silence key's target.

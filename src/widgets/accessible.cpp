@@ -7,7 +7,6 @@ namespace quorvane {
 void nameControls(QWidget* window, std::span<const AccessibleRow> rows) {
     for (const AccessibleRow& row : rows) {
         auto* control = window->findChild<QWidget*>(row.objectName.toString());
-        Q_ASSERT_X(control, "nameControls", "a row names a control the window does not have");
         if (!control)
             continue;
         control->setAccessibleName(row.name.toString());

@@ -15,7 +15,8 @@ struct AccessibleRow {
     QStringView description = {};
 };
 
-// Names the children of `window` found by object name; every row must find its control.
+// Names the children of `window` found by object name; a row whose control this window lacks
+// (a field of another digit count) is passed over.
 void nameControls(QWidget* window, std::span<const AccessibleRow> rows);
 
 } // namespace quorvane

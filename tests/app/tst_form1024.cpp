@@ -4,6 +4,7 @@
 #include "platform/windowtimer.h"
 #include "widgets/twips.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -318,6 +319,96 @@ private slots:
         l.click("Command1");
         QCOMPARE(l.windows->existing(QStringLiteral("SixDigit1024")), first);
         QCOMPARE(l.openDisplays().size(), 1);
+    }
+
+    // From the keyboard alone: Tab walks the controls without typing into the text boxes, and
+    // passes over what cannot be used.
+    void tabReachesTheStartChoices_data() {
+        QTest::addColumn<PowerState>("power");
+        QTest::addColumn<QString>("inOrder");
+        QTest::addColumn<QString>("never");
+        QTest::newRow("mains") << PowerState::Mains
+                               << QStringLiteral("Text2 restxt Command4 Command1 Command5 Command6 Countupdn")
+                               << QStringLiteral("Command3 Text5 Text6 Text7 Text8 Text4");
+        QTest::newRow("battery") << PowerState::Battery
+                                 << QStringLiteral("Text2 restxt Command4 Countupdn Text5 Text6 Text7")
+                                 << QStringLiteral("Command1 Command5 Command6 Command3");
+    }
+    void tabReachesTheStartChoices() {
+        QFETCH(PowerState, power);
+        QFETCH(QString, inOrder);
+        QFETCH(QString, never);
+        Launcher l(power);
+        QVERIFY(QTest::qWaitForWindowActive(l.form));
+        const QString resolution = l.text("restxt");
+        QWidget* first = QApplication::focusWidget();
+        QVERIFY(first);
+        QStringList seen{first->objectName()};
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == first)
+                break;
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(QApplication::focusWidget(), first); // one round
+        qsizetype at = -1;
+        for (const QString& name : inOrder.split(u' ')) {
+            const qsizetype next = seen.indexOf(name);
+            QVERIFY2(next > at, qPrintable(name + QStringLiteral(" out of order in ") + seen.join(u' ')));
+            at = next;
+        }
+        for (const QString& name : never.split(u' '))
+            QVERIFY2(!seen.contains(name), qPrintable(name));
+        QCOMPARE(l.text("Text2"), QStringLiteral("Welcome to Quorvane Program"));
+        QCOMPARE(l.text("restxt"), resolution);
+    }
+
+    void keysPressTheStartChoices_data() {
+        QTest::addColumn<PowerState>("power");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("six digits, Space") << PowerState::Mains << QStringLiteral("Command1")
+                                           << int(Qt::Key_Space) << QStringLiteral("SixDigit1024");
+        QTest::newRow("four digits, Return") << PowerState::Mains << QStringLiteral("Command5")
+                                             << int(Qt::Key_Return) << QStringLiteral("FourDigit1024");
+        QTest::newRow("two digits, Enter") << PowerState::Mains << QStringLiteral("Command6")
+                                           << int(Qt::Key_Enter) << QStringLiteral("TwoDigit1024");
+        QTest::newRow("red square, Return") << PowerState::Battery << QStringLiteral("Text7")
+                                            << int(Qt::Key_Return) << QStringLiteral("SixDigit1024");
+        QTest::newRow("about, Space") << PowerState::Mains << QStringLiteral("Command4") << int(Qt::Key_Space)
+                                      << QStringLiteral("frmAbout");
+    }
+    void keysPressTheStartChoices() {
+        QFETCH(PowerState, power);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(QString, opens);
+        Launcher l(power);
+        l.control<QLineEdit>("restxt")->setText(QStringLiteral("1024 x 768"));
+        QWidget* w = l.control(control.toLatin1().constData());
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key(key));
+        QVERIFY(l.windows->existing(opens));
+        QVERIFY(l.windows->existing(opens)->isVisible());
+    }
+
+    // The option is selected from the keyboard as by a click; only a double-click clears it.
+    void keysSelectCountUp_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void keysSelectCountUp() {
+        QFETCH(int, key);
+        Launcher l;
+        auto* option = l.control<QRadioButton>("Countupdn");
+        option->setFocus();
+        QTest::keyClick(option, Qt::Key(key));
+        QCOMPARE(l.windows->countMode(), CountMode::Up);
+        QTest::keyClick(option, Qt::Key(key));
+        QCOMPARE(l.windows->countMode(), CountMode::Up);
     }
 
     // Beeps at once when a saver comes on, then each second; the beat stops with the saver.
