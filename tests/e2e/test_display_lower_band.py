@@ -17,7 +17,7 @@ MEDIUM = (7785, 18795, 765, 375)
 DIM = (8625, 18795, 765, 375)
 STOP_ALARM = (9780, 19950, 2370, 1620)
 ALARM_COVER_START_TEXT = (7800, 18210, 1890, 600)
-SEG1_TOP = (12945, 1320, 2220, 300)  # lit in every digit but 1, 4 and 7
+SEG1_UPPER_RIGHT = (14865, 1320, 300, 2310)  # lit in every digit but 5 and 6: dark only blinking
 LAUNCHER_START_SIX = (2595, 3720, 3480, 330)
 # TimerSixDigit1024
 PANEL_SECONDS = (2250, 525, 510, 480)
@@ -59,7 +59,7 @@ class LowerBand(harness.SessionTestCase):
         return self.screen.shot(self.session.width, self.session.height)
 
     def digit_red(self, shot):
-        return self.pixel(shot, SEG1_TOP)
+        return self.pixel(shot, SEG1_UPPER_RIGHT)
 
     def wait_for_panel_keyboard(self):
         harness.wait_until(lambda: self.session.focused_role() == "TimerSixDigit1024", 5, 0.05,
