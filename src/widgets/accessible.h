@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names for assistive technology: what a screen reader says for a control whose caption does not
 // say it (a text box, a slider, a key without a caption). Each window keeps one table of rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How controls look on the program's black windows beyond the colours of their tables. Buttons
 // whose fill the tables give are drawn flat in exactly that colour, with a 1 px frame in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader finds in every window: each control that can take the keyboard has a
 // name (its caption, or one given for it); the display windows take no keyboard at all and are
 // read as the time they show.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The display's lower band on a screen taller than its class: every click on a control takes
 effect the first time, though each click activates the display, whose activation hands the
 keyboard straight back to the panel; the level buttons are filled with exactly their greys.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program from the keyboard alone, and as a screen reader reads it over AT-SPI.
 
 The launcher has the keyboard as soon as it appears; Tab walks its controls, leaving the text

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What assistive technology reads of a program: its accessible objects over AT-SPI.
 
 Needs a session with a bus (Session(bus=True)) and the program started with
