@@ -1,0 +1,41 @@
+// The alarm player on the real sound engine, driven line by line from standard input, so that a
+// benchmark can time it from outside without waking it: "play" sets the sound file (or clears the
+// mute), "stop" mutes, "quit" ends. Each command is answered with "done".
+#include "platform/pulsesound.h"
+#include "timer/alarmplayer.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    quorvane::PulseSound sound;
+    std::printf("outputs %d\n", sound.count());
+    std::fflush(stdout);
+    quorvane::AlarmPlayer player(sound, nullptr);
+    bool fileSet = false;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char line[64] = {};
+        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        const std::string command(line, got > 0 ? std::size_t(got) : 0);
+        if (got <= 0 || command.starts_with("quit")) {
+            app.quit();
+            return;
+        }
+        if (command.starts_with("play")) {
+            if (!fileSet)
+                player.SetSoundFile(QStringLiteral("alarm.wav"));
+            player.SetMuted(false);
+            fileSet = true;
+        } else if (command.starts_with("stop")) {
+            player.SetMuted(true);
+        }
+        std::puts("done");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
