@@ -9,6 +9,7 @@
 #include "widgets/look.h"
 #include "widgets/twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDate>
 #include <QFrame>
@@ -195,6 +196,7 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, TimerCount& count)
         showBlinking(true);
     connect(&count_, &TimerCount::timeTextChanged, this, &DisplayWindow::showTime);
     connect(&count_, &TimerCount::blinkingChanged, this, &DisplayWindow::showBlinking);
+    connect(&count_, &TimerCount::alarmChanged, this, &DisplayWindow::announceAlarm);
     connect(&count_, &TimerCount::directionCaptionChanged, this,
             [this](const QString& caption) { setPaintedText(kLabel6, caption); });
     connect(&count_, &TimerCount::directionCaptionShownChanged, this,
@@ -532,6 +534,15 @@ void DisplayWindow::refreshDate() {
 
 // Both blink timers off with the digits lit when the count stops blinking: switching off the
 // dark phase's timer alone would leave a pending lit phase that starts the blinking again.
+// Blinking digits tell nothing to a user who cannot see them: a screen reader hears the end.
+void DisplayWindow::announceAlarm(bool ringing) {
+    setAccessibleDescription(ringing ? QStringLiteral("Time is up") : QString());
+    if (!ringing)
+        return;
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 void DisplayWindow::showBlinking(bool blinking) {
     applyBlink(blinking ? BlinkEvent::EnableFlash1 : BlinkEvent::Reset);
 }

@@ -54,6 +54,8 @@ public:
     // and the blinking.
     void showTime(const QString& text);
     void showBlinking(bool blinking);
+    // Tells assistive technology that the count has ended.
+    void announceAlarm(bool ringing);
     // The blink timers: enabling `Flash1` starts the blinking one interval later.
     WindowTimer& flash1() { return flash1_; }
     WindowTimer& flash2() { return flash2_; }

@@ -7,6 +7,7 @@
 #include "app/form1024.h"
 #include "app/windows.h"
 #include "calc/ohmslawwindow.h"
+#include "core/timercount.h"
 #include "display/displaywindow.h"
 #include "fakeplatform.h"
 #include "timer/timerpanel.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace quorvane;
+using namespace std::chrono_literals;
 using quorvane::test::FakePlatform;
 
 namespace {
@@ -110,6 +112,28 @@ private slots:
         QTRY_COMPARE(nameOf(&display), QStringLiteral("00:00:00"));
         seconds->setText(QStringLiteral("42"));
         QTRY_COMPARE(nameOf(&display), QStringLiteral("00:00:42"));
+    }
+
+    // The end of the count is told to a screen reader on the display, and taken back at Stop.
+    void displayTellsTheEnd() {
+        FakePlatform fake;
+        Windows windows(fake.platform());
+        const DisplayVariant v{DigitCount::Two, WidthClass::W800};
+        DisplayWindow& display = windows.display(v);
+        TimerCount& count = windows.count(v);
+        const auto description = [&display] {
+            return QAccessible::queryAccessibleInterface(&display)->text(QAccessible::Description);
+        };
+        count.start();
+        for (int i = 0; i < 3 && !count.isRinging(); ++i) {
+            QVERIFY(description().isEmpty());
+            fake.advance(1s);
+            count.onCountTick();
+        }
+        QVERIFY(count.isRinging());
+        QCOMPARE(description(), QStringLiteral("Time is up"));
+        count.stop();
+        QVERIFY(description().isEmpty());
     }
 };
 
