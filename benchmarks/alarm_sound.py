@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The ringing alarm on the real sound engine: figures printed, never asserted.
 
     python3 benchmarks/alarm_sound.py [--build build/ci] [--rounds 5] [--seconds 4]

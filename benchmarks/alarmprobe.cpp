@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm player on the real sound engine, driven line by line from standard input, so that a
 // benchmark can time it from outside without waking it: "play" sets the sound file (or clears the
 // mute), "stop" mutes, "quit" ends. Each command is answered with "done".

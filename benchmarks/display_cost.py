@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Cost of the display, printed, never asserted: CPU time of the program while a six-digit count
 runs on SixDigit1600 (a 1600 x 1200 Xvfb screen under openbox), and while its digits blink at
 the end of a count; the X server's share beside it. Pixels repainted per refresh come from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixels the display repaints per refresh, printed, never asserted: SixDigit1600 on a
 // 1600 x 1200 screen (offscreen), the time text changed the way a count changes it.
 //

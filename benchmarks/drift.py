@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How late the alarm of a two-minute count-down sounds, in the real program.
 
     python3 benchmarks/drift.py --binary build/dev/src/quorvane

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Figures of the test sessions and the platform layer, printed, never asserted.
 
     python3 benchmarks/platform_figures.py [--build build/ci] [--runs 5]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Quorvane beside KTimer on a 1600 x 1200 screen: wake-ups, CPU, memory, start-up, and how late
 the large digits change after each true second. Figures only; nothing is asserted.
 

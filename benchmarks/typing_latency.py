@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How soon the large digits show a key typed into the panel, in the real program.
 
     python3 benchmarks/typing_latency.py --binary build/dev/src/quorvane \

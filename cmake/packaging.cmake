@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack` (in the build folder) makes a Debian package of what `cmake --install` puts in place.
 # Its library dependencies are read from the program by dpkg-shlibdeps; what Qt loads at run time
 # (the X11 platform plugin) and the fonts the windows are measured for are named here.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by scripts/run and scripts/test: the Debian packages Quorvane needs to build, run and
 # test, and how to get them. Sourced, not run.
 

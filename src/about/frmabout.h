@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about window, opened from the launcher's about button: title, screen size, author, usage
 // advice scrolling up without end beside a slider that moves with it, and a mail link. It keeps

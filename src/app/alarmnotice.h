@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the desktop is told when a timer's alarm starts while its display cannot be seen
 // (minimised, hidden or never opened): a notification naming the timer as the launcher's start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line, read before the program reaches the window system so that --help and
 // --version work without a display. Qt's own options (-platform, -display, -style ...) pass

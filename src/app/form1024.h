@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The launcher, the first and at start-up the only window. It refuses a second running copy,
 // shows the power, sound-device and screen state, holds the count direction (every count follows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvane: a full-screen seven-segment countdown and count-up timer.
 #include "app/commandline.h"
 #include "app/form1024.h"

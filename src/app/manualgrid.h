@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The launcher's hidden grid: eighteen small labels, one per display window, that open it
 // whatever the screen size. Columns are digit counts, rows width classes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the launcher looks on battery and on mains power. An unknown power state changes nothing,
 // so the launcher keeps whatever look it had.

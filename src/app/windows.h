@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place that creates and finds the program's windows, and wires them. Every window exists
 // at most once and is created the first time anything addresses it; a window that was closed is

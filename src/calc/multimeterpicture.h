@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A hand-held digital multimeter with its two test leads, drawn in code so it stays crisp at
 // any pixel density.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two Ohm's-law calculators, `Voltsfrm` and `Wattsfrm`: one class, a row of data each. No
 // control of the program opens them; the arithmetic lives in calc/ohmslaw.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about window's endless scroll, free of widgets. The slider's value is at the same time the
 // top of the scrolling text in twips, so the value is the whole state.

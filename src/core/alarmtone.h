@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alarm sound is ours: a two-note chime synthesized here. The build writes it out as
 // alarm.wav (tools/makealarm.cpp) and the player keeps this same sound as its built-in copy.

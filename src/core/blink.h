@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alarm blink: two 200 ms timers, `Flash1` (its tick paints the dark phase) and `Flash2`
 // (its tick paints the lit phase), hand over to each other. Their enabled flags are the whole

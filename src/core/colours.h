@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours of the display window and the brightness levels. Values are 0x00BBGGRR, the way the
 // layouts and colour tables are written: 0x0000FF is full red, not blue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pieces of a count, free of widgets and state: the value built from the entry fields, its
 // time text, the end test and limits of each digit count, the stop-time and pre-flash

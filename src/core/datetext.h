@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The display's date text: month, day and year as mm/dd/yyyy, joined by the date separator of
 // the user's locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a number out of what a user typed, shared by the panel's entry fields, the launcher's
 // resolution text and the calculators: blanks, tabs and line feeds are dropped, then the longest

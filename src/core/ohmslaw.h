@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calculators' arithmetic, free of widgets: Ohm's law and the power law solved for volts
 // or for watts from whichever two of the other three quantities are given, with the number

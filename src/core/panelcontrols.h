@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The panel's count-down entry controls, as bits: each display window names the ones its panel
 // hides when it is activated in count-up, and the panel finds them by these object names.

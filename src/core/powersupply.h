@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether the machine runs on mains or on battery, read from the kernel's power-supply folder
 // (/sys/class/power_supply). Widget-free so that it can be tested on fixture folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fitting windows to the screens a user actually has: a display layout made for a smaller class
 // screen grows to fill a larger one, a panel whose stored place lies partly off a wide, short

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turning the count's time text hh:nn:ss into lit segment elements. The display window calls
 // `refreshSegments` whenever the text changes; this file decides, the window only paints.

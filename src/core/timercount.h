@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One variant's count, free of widgets: what the panel edits and both windows show. The panel
 // feeds it the entry numbers, the stop time, the pre-flash time and the options, and calls

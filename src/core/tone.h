@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Short sounds made in memory, so the program ships no sound files of its own.
 

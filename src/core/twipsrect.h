@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Places and sizes in twips (1/1440 inch), the unit every layout table of ours is written in.
 

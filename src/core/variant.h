@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The eighteen display variants: a digit count and a width class name one display window
 // (`SixDigit1024`) and its timer panel (`TimerSixDigit1024`). Every per-variant table in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alarm's loudness: the volume slider's eleven positions as player levels, and what a level
 // means. A level is hundredths of a decibel below full loudness.

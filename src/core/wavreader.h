@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our own reader of RIFF/WAVE sound files. It trusts nothing in the file: every size is checked
 // against the bytes present, and what it cannot read is refused with a reason in one line.

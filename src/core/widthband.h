@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which display width class a screen width opens. The bands are checked in order and do not
 // overlap; a width in none of them (below 640, or between 1365 and 1366) opens nothing.

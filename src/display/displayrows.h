@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the eighteen display windows differ in behaviour: one row per variant, indexed by
 // `variantIndex`. Geometry (and so which controls a window has at all) is in layout.h; captions,

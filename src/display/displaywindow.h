@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The display: one full-screen black window per variant (`TwoDigit640` ... `SixDigit1600`) on
 // which its variant's count (core/timercount.h) stands as six large seven-segment digits. It keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Geometry of the eighteen display windows, in twips of the client area: one row per variant
 // (`geometryFor`). Nothing is moved at run time, so what a screen of each class shows follows

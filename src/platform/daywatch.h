@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells when today's date may have changed: at the next local midnight, and whenever the wall
 // clock is set or the time zone changes. One kernel timer armed at an absolute time, so the

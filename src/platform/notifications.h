@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Desktop notifications through the session bus's org.freedesktop.Notifications service. Calls
 // go out asynchronously: a notification server that is slow, hung or absent never holds up the

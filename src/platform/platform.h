@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our layer over the operating system. Windows never talk to Linux, X11, D-Bus or the sound
 // server directly: they ask these small interfaces, which `linuxPlatform()` implements for real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our sound output: a connection to the desktop's sound server (PulseAudio, or PipeWire's pulse
 // server) through libpulse's threaded main loop. The connection is retried in the background

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a small file that the user may have replaced with anything: a FIFO, a device, a
 // directory or a dangling link is refused without waiting on it, and so is a file too large.

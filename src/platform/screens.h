@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which of the user's screens each window belongs on. The launcher and the panel stay on the
 // primary screen (the presenter's laptop); the display goes to the first other screen (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a screen saver runs, as told by the desktop's org.freedesktop.ScreenSaver service
 // (its ActiveChanged signal) and by the X server's own saver (its notify events); and keeping

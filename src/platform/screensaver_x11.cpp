@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kept apart from every Qt header that moc sees: Xlib defines Bool, None, Status ... as macros.
 #include "platform/x11screensaver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One running copy per user: an advisory lock (flock) on a file in the user's runtime folder. The
 // kernel drops it when the holder ends, however it ends, so nothing stale is left to refuse a start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window's periodic timer. Enabling a timer that is already enabled leaves its pending tick
 // where it is: the blink's two timers hand over to each other, and restarting one that is armed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The X server's own screen saver (MIT-SCREEN-SAVER) through Qt's X connection. Off X11 (the
 // offscreen platform, Wayland without XWayland) there is none: nothing is told, nothing held.

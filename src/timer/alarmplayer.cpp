@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timer/alarmplayer.h"
 
 #include "core/alarmtone.h"

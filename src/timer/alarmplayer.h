@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The panel's alarm sound player. Callers only set the file (which starts it, looping until it is
 // muted), the mute and the level; the sound itself goes to the platform's sound output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What differs between the eighteen timer panels, one row each, indexed by `variantIndex`.
 // Everything a row does not hold follows TimerSixDigit1024's arrangement (timerpanel.cpp), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // src/timer: the timer panel and what it owns. `TimerPanel` is the small window floating in front
 // of its display window: the user's working surface. It edits and shows its variant's count

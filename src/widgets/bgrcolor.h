@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours of our tables are written 0x00BBGGRR: 0x0000FF is red.
 

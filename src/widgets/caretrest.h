@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text caret blinks while the user is at work and rests, lit and steady, once nothing has been
 // typed or clicked for a while: a panel left open with the keyboard in a field would otherwise

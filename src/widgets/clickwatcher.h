@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Click and double-click for any control, in the order users of this program know: a click
 // fires on release over the control; a double-click fires on the second press, and the release

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Building a window's controls from rows of plain data: kind, name, place in twips, text, font
 // by its Windows name, colours as 0x00BBGGRR. The launcher, the about window and the

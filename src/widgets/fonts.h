@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window fonts are named by their Windows names ("MS Sans Serif", "Times New Roman", "Arial",
 // "Small Fonts"); installFontSubstitutions() maps them once to metric-compatible free fonts.

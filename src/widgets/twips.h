@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Places and sizes are kept in twips (1/1440 inch), 15 to a pixel at 96 dpi; this is the one
 // conversion to pixels, scaled by the screen's logical dpi.

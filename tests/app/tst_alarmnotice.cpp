@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop notification of an alarm: sent when the alarm starts while its display cannot be
 // seen, naming the timer, and withdrawn when the alarm is stopped or silenced.
 #include "app/windows.h"

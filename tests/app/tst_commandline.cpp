@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what --help, --version and mistakes print and how the program ends, read
 // both from the parser and from the real program started without any display.
 #include "app/commandline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wiring that the registry does between the counts and the platform.
 #include "app/windows.h"
 #include "core/timercount.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The include graph runs one way: app -> windows (timer, display, about, calc) -> widgets -> core
 # and platform. Every #include "folder/..." of a source file is checked against what its folder
 # may use; the first file that breaks the rule fails the test with its line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Power state from a power-supply folder, on fixture folders laid out like the kernel's.
 #include "core/powersupply.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The count object through its signals: what changes, and in what order. Time moves by hand.
 #undef QT_NO_CAST_FROM_ASCII
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints, as JSON, where each display window paints its digits, dots and labels and where each
 // timer panel keeps its entry fields, Start and the pre-flash field, in pixels at 96 dpi, for the
 // screenshot tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display window as the user meets it: pixels read from the rendered window, controls found
 // by name, its count as the only input.
 #include "app/form1024.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen of each width class shows of its three display windows, worked out from the
 // geometry rows alone: the digits, dots and unit names the user must see, nothing else.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the README picture: a six-digit count running on a 1024 x 768 screen, panel in front.
 
     PYTHONPATH=tests/e2e python3 tests/e2e/readme_screenshot.py --binary build/ci/src/quorvane \

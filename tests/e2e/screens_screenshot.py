@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the README's second picture: a laptop with the launcher and the panel, and a projector
 to its right with the count under way, shown at half size.
 

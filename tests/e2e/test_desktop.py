@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program as the desktop sees it: every window carries our icon (a red seven-segment "8"
 on black) and the window class that the desktop entry names, so that docks and task bars match
 the windows to the menu entry; an alarm that starts while its display is minimised is told by a

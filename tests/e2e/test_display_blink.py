@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Blinking on a real screen: at the end of a count the digits go dark and light again every
 200 ms, and Stop on the panel ends it with the digits lit, whichever phase is showing.
 

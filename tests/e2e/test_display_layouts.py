@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every display window, on a screen of its own class, shows the time typed into its panel.
 
 For each screen size the real program opens the three windows of that class through the

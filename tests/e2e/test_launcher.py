@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The launcher of the real program on an X server with a window manager and a sound server."""
 
 import harness

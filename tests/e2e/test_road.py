@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The whole road of a count in the real program, driven from outside as a person would.
 
 On a 1024 x 768 screen: "Start 6 Digit 24 Hour Timer", a time typed into the panel, Start, the

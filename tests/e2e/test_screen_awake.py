@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The screen kept awake while a count runs or its alarm rings, in the real program: the X server's
 own saver (set to come on after 5 s idle) stays off, and a desktop's screen-saver service on the
 session bus is asked to hold off and then let go."""

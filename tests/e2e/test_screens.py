@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Real screens: larger than any class screen, wide and short, and two at once.
 
 - On a screen larger than the window's class screen in both directions the whole layout grows

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The launcher's three start buttons on screens of each size open the display window of the
 screen's class, maximised, with its panel in front at its own place and the keyboard in the
 seconds field: a digit typed at once shows as the seconds on the large digits.

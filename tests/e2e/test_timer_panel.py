@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The timer panel in the real program: in front of its display, counting, sounding, stopping."""
 
 import time

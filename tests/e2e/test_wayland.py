@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """On a Wayland desktop with XWayland, the program runs on X11 unless the user chose a platform:
 window places and stacking (the panel in front of its display) work there.
 

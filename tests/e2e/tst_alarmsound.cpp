@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm as heard: the real sound engine against a real PulseAudio server with a null sink,
 // recorded from the sink's monitor. The test runs its own server (harness session without one),
 // so that it can take it away, bring it back and start with none.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program starts on a real X server and shows its launcher."""
 
 import harness

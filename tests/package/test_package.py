@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What `cmake --install` puts in place and what the Debian package carries: the program, the
 alarm sound, the menu entry, the icon in every size, the AppStream metadata and the manual page,
 each checked by the tool a desktop or a distribution checks it with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The day watch sleeps until midnight, and wakes at once when somebody sets the wall clock.
 #include "platform/daywatch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real platform layer against a real X server, sound server and session bus. Runs inside a
 // test session (Xvfb, openbox, PulseAudio null sink "test_sink"); see tests/e2e.
 #include "platform/platform.h"

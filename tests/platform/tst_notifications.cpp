@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop notifications against a stand-in notification server on a private session bus: what
 // is sent, what is withdrawn, and that a slow or hung server neither blocks nor leaves a
 // notification behind.

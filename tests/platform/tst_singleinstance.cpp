@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy per user: refused only while a live process holds the lock; whatever else is
 // found at the lock's place is reported and the program starts anyway.
 #include "platform/singleinstance.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule every window timer of the program keeps: enabling an enabled timer leaves its pending
 // tick where it is.
 #include "platform/windowtimer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A platform whose every answer a test sets, and which records what the program asked of it:
 // message boxes return at once, the exit is only noted, time moves when the test moves it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the desktop's notification server on the session bus, for tests: it prints
 // every call as one line on stdout ("ready" first, once the name is ours) and answers Notify with
 // increasing ids.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows of texts read better as plain literals.
 #undef QT_NO_CAST_FROM_ASCII
 

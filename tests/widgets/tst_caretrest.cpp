@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The caret rests after a quiet spell and blinks again at the next key or click.
 #include "widgets/caretrest.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the alarm sound to the file named on the command line; run by the build.
 #include "core/alarmtone.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The e2e harness: the real program on a private X server, window manager and sound server.
 
     from harness import Session, Recorder, loudness, first_onset

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """python3 -m harness run [--size WxH] [--dpi N] [--no-wm] [--no-pulse] [--bus] -- command...
 
 Runs the command inside a fresh session and exits with its exit code.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The large digits read from a picture of the screen at the segment places of the layout table.
 
 The table comes from quorvane_layoutdump (pixels at 96 dpi): per display window its segment

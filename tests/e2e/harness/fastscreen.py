@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The screen read straight from the X server through Xlib, for watching what changes faster
 than an `import` screenshot can follow.
 

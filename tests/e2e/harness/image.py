@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Screenshots as plain RGB pixel grids (binary PPM parsed here, no imaging library)."""
 
 import subprocess

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Children that cannot outlive the test.
 
 Every process runs in its own process group and is asked to die with us (parent-death signal),

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for a desktop's screen-saver service on the session bus, and for the desktop
 portal's Inhibit, recording what is asked of them.
 

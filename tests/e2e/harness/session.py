@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private desktop for one test: Xvfb, openbox and a PulseAudio null sink."""
 
 import os

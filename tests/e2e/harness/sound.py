@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the program plays, recorded from the null sink's monitor, and measures of it."""
 
 import array

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Stand-ins for desktop services, run on a session's bus (Session(bus=True))."""
 
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Glue for e2e test scripts run by CTest as `python3 script.py --binary <path>`."""
 
 import argparse

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The X server's screen saver as the server itself reports it (libXss XScreenSaverQueryInfo)."""
 
 import ctypes
