@@ -68,6 +68,11 @@ void TimerCount::setDirectionCaptionShown(bool shown) {
     emit directionCaptionShownChanged(shown);
 }
 
+void TimerCount::requestBrightness(BrightnessLevel level) {
+    brightness_ = level;
+    emit brightnessRequested(level);
+}
+
 void TimerCount::start() {
     if (!preFlashTime_.isEmpty() && !preFlashArmed_) {
         preFlashArmed_ = true;

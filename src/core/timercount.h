@@ -6,6 +6,7 @@
 // tick and decides, on every change of the count itself, whether the count ended, reached its
 // stop time or reached the pre-flash time: nothing here polls.
 
+#include "core/colours.h"
 #include "core/count.h"
 #include "core/countmode.h"
 #include "core/variant.h"
@@ -50,6 +51,9 @@ public:
     const QString& directionCaption() const { return directionCaption_; }
     // Whether the display shows that caption; unset until a panel says.
     std::optional<bool> directionCaptionShown() const { return directionCaptionShown_; }
+    // The level last asked for, by the display's buttons or anyone else; Bright at first. The
+    // display owns the colours, so a blink may cover it for a while.
+    BrightnessLevel brightness() const { return brightness_; }
     // Until the next tick is due; meaningful while running.
     std::chrono::milliseconds nextTickIn() const;
 
@@ -61,6 +65,9 @@ public:
     void setPreFlashTime(const QString& text);
     void setNoFlash(bool selected);
     void setDirectionCaptionShown(bool shown);
+    // Every request is passed on, the same level again included: a click on a level button
+    // repaints even where the colours already match.
+    void requestBrightness(BrightnessLevel level);
 
     // A new series of ticks, due at Start + n s; a running series keeps its pending tick. The
     // pre-flash watch is armed when there is a pre-flash time.
@@ -87,6 +94,7 @@ signals:
     void modeChanged(quorvane::CountMode mode);
     void directionCaptionChanged(const QString& caption);
     void directionCaptionShownChanged(bool shown);
+    void brightnessRequested(quorvane::BrightnessLevel level);
 
 private:
     void setCountValue(int value);
@@ -120,6 +128,7 @@ private:
     bool noFlash_ = false;
     QString directionCaption_;
     std::optional<bool> directionCaptionShown_;
+    BrightnessLevel brightness_ = BrightnessLevel::Bright;
 };
 
 } // namespace quorvane

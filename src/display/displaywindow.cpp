@@ -198,6 +198,8 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, TimerCount& count)
     connect(&count_, &TimerCount::timeTextChanged, this, &DisplayWindow::showTime);
     connect(&count_, &TimerCount::blinkingChanged, this, &DisplayWindow::showBlinking);
     connect(&count_, &TimerCount::alarmChanged, this, &DisplayWindow::announceAlarm);
+    connect(&count_, &TimerCount::brightnessRequested, this,
+            [this](BrightnessLevel level) { paintLevel(level, true); });
     connect(&count_, &TimerCount::directionCaptionChanged, this,
             [this](const QString& caption) { setPaintedText(kLabel6, caption); });
     connect(&count_, &TimerCount::directionCaptionShownChanged, this,
@@ -313,7 +315,7 @@ void DisplayWindow::buildChildren() {
         auto* b = button(this, levelCaptions[i]);
         b->setObjectName(QString::fromLatin1(levelNames[i]));
         const BrightnessLevel level = levels[i].second;
-        connect(b, &QPushButton::clicked, this, [this, level] { paintLevel(level, true); });
+        connect(b, &QPushButton::clicked, this, [this, level] { count_.requestBrightness(level); });
         levelButtons_[i] = b;
         c[childIndex(levels[i].first)] = b;
     }
