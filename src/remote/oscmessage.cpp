@@ -48,15 +48,23 @@ OscReading readOscMessage(QByteArrayView path, const QList<Value>& arguments) {
     if (!path.startsWith(prefix) || path.size() > 128)
         return Refusal{404, QStringLiteral("not a /quorvane/ address")};
     const QByteArrayView name = path.sliced(prefix.size());
-    if (name == "subscribe")
-        return OscRequest{OscRequest::Kind::Subscribe, {}};
-    if (name == "unsubscribe")
-        return OscRequest{OscRequest::Kind::Unsubscribe, {}};
+    if (name == "subscribe" || name == "unsubscribe") {
+        OscRequest r{
+            name == "subscribe" ? OscRequest::Kind::Subscribe : OscRequest::Kind::Unsubscribe, {}, 0};
+        // Surfaces that send from one port and listen on another name the latter.
+        if (!arguments.isEmpty()) {
+            const auto* port = std::get_if<long long>(&arguments.first());
+            if (!port || *port < 1 || *port > 65535)
+                return Refusal{400, QStringLiteral("port: 1 to 65535")};
+            r.replyPort = quint16(*port);
+        }
+        return r;
+    }
     const Value argument = arguments.isEmpty() ? Value{} : arguments.first();
     const Reading reading = readCommand(QString::fromLatin1(name), argument);
     if (const auto* refusal = std::get_if<Refusal>(&reading))
         return *refusal;
-    return OscRequest{OscRequest::Kind::Command, std::get<Command>(reading)};
+    return OscRequest{OscRequest::Kind::Command, std::get<Command>(reading), 0};
 }
 
 } // namespace quorvane::remote
