@@ -96,6 +96,14 @@ class Remote(harness.SessionTestCase):
         status, body = remote.curl(links.api("brightness", level="dim"))
         self.assertEqual((status, body["brightness"]), (200, "dim"))
 
+    def test_f9_on_the_panel_opens_the_remote_window(self):
+        self.open()
+        s = self.session
+        harness.wait_until(lambda: s.focused_role() == "TimerSixDigit1024", 5, 0.1, "the panel has no keyboard")
+        s.key("F9")
+        window = s.find_window("Remote", timeout=10)
+        self.assertIn("Remote", s.window_title(window))
+
     def test_keys(self):
         links = self.open()
         remote.curl(links.api("set", time="1:00"))
