@@ -66,6 +66,23 @@ class Launcher(harness.SessionTestCase):
         s.click_twips(launcher, *LABEL5)
         s.find_window("SixDigit1024", timeout=10)
 
+    def test_about_window_outer_size(self):
+        s = self.session
+        self.start()
+        launcher = s.find_window("Form1024", timeout=20)
+        s.click_twips(launcher, *COMMAND4)
+        about = s.find_window("frmAbout", timeout=10)
+        # 8775 x 5430 twips, caption and border included, centred over the launcher.
+        outer = (s.twips_to_px(8775), s.twips_to_px(5430))
+        try:
+            harness.wait_until(lambda: s.frame_geometry(about)[2:] == outer, 5, 0.1)
+        except TimeoutError:
+            self.fail(f"the about window's frame is {s.frame_geometry(about)}, not {outer}")
+        x, y, w, h = s.frame_geometry(about)
+        lx, ly, lw, lh = s.frame_geometry(launcher)
+        self.assertAlmostEqual(x + w / 2, lx + lw / 2, delta=1)
+        self.assertAlmostEqual(y + h / 2, ly + lh / 2, delta=1)
+
     def test_beeps_each_second_while_the_screen_saver_runs(self):
         self.start()
         self.session.find_window("Form1024", timeout=20)
