@@ -253,6 +253,23 @@ private slots:
         f.display.flash1().setEnabled(false);
     }
 
+    // Each phase lasts 200 ms: the digits are dark for 200 ms and lit for 200 ms. (A host under
+    // load stretches phases, so their length is not measured here; the e2e test reads them off
+    // the screen.)
+    void blinkPhaseLength_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("dark phase, until Flash2 lights") << true << 200;
+        QTest::newRow("lit phase, until Flash1 darkens") << false << 200;
+    }
+    void blinkPhaseLength() {
+        QFETCH(bool, dark);
+        QFETCH(int, ms);
+        Fixture f(kSix1024);
+        const WindowTimer& next = dark ? f.display.flash2() : f.display.flash1();
+        QCOMPARE(next.interval(), std::chrono::milliseconds(ms));
+    }
+
     // On real timers: lit, dark within 200 to 400 ms, lit again; switching `Flash1` off while
     // dark does not end it, since `Flash2` is pending.
     void blinksOnItsTimers() {
