@@ -28,7 +28,7 @@ QUORVANE_TEST_PACKAGES=(
     # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)
     curl python3-websockets liblo-tools
     # checks of the installed files and of the Debian package
-    desktop-file-utils appstream man-db groff-base dpkg-dev file
+    desktop-file-utils appstream man-db groff-base dpkg-dev file lintian
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load
     clang libclang-rt-14-dev stress-ng
 )
