@@ -375,16 +375,14 @@ void RemoteServer::takeWebSockets() {
         };
         // A page from another site must not drive the count through a visitor's browser.
         const QString origin = ws->origin();
-        const QByteArray host = ws->request().rawHeader("Host").toLower();
         const QUrl originUrl(origin);
-        const QString originAuthority =
-            originUrl.port() < 0 ? originUrl.host()
-                                 : QStringLiteral("%1:%2").arg(originUrl.host()).arg(originUrl.port());
-        const QString hostAuthority = QString::fromLatin1(host.endsWith(":80") ? host.chopped(3) : host);
+        const QUrl hostUrl(QStringLiteral("http://") + QString::fromLatin1(ws->request().rawHeader("Host")));
+        const bool sameSite = originUrl.scheme() == QLatin1String("http") && hostUrl.isValid() &&
+                              originUrl.host().compare(hostUrl.host(), Qt::CaseInsensitive) == 0 &&
+                              originUrl.port(80) == hostUrl.port(80);
         if (ws->requestUrl().path() != QLatin1String("/ws")) {
             refuse(kCloseNotFound, QStringLiteral("no such path"));
-        } else if (!origin.isEmpty() && (originUrl.scheme() != QLatin1String("http") ||
-                                         originAuthority.toLower() != hostAuthority)) {
+        } else if (!origin.isEmpty() && !sameSite) {
             refuse(kCloseForbidden, QStringLiteral("foreign origin"));
         } else if (clients_.size() > kMaxClients) {
             refuse(kCloseTooMany, QStringLiteral("too many clients"));

@@ -129,6 +129,18 @@ class Remote(harness.SessionTestCase):
         self.assertNotIn(links.control, self.app.stderr())
         self.assertNotIn(links.view, self.app.stderr())
 
+    def test_ipv6_loopback(self):
+        links = self.open()
+        v6 = remote.Links(links.port, links.control, links.view, links.osc, host="[::1]")
+        status, body = remote.curl(v6.api("state"))
+        self.assertEqual((status, body["timer"]), (200, "TimerSixDigit1024"))
+
+        async def run():
+            ws, welcome = await remote.ws_connect(v6)  # Origin http://[::1]:port, the page's own
+            self.assertEqual(welcome["tag"], "welcome")
+            await ws.close()
+        asyncio.run(run())
+
     def test_wrong_keys_are_slowed_down(self):
         links = self.open()
         statuses = [remote.curl(links.api("state", key="f" * 32))[0] for _ in range(10)]
