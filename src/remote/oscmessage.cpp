@@ -69,8 +69,18 @@ OscReading readOscMessage(QByteArrayView path, const QList<Value>& arguments) {
         }
         return r;
     }
+    // /quorvane/<command>, or /quorvane/<panel's name>/<command> for another timer than the
+    // one opened last.
+    QByteArrayView command = name;
+    QString timer;
+    if (const qsizetype slash = name.indexOf('/'); slash >= 0) {
+        timer = QString::fromLatin1(name.first(slash));
+        command = name.sliced(slash + 1);
+        if (timer.isEmpty())
+            return Refusal{404, QStringLiteral("not a /quorvane/ address")};
+    }
     const Value argument = arguments.isEmpty() ? Value{} : arguments.first();
-    const Reading reading = readCommand(QString::fromLatin1(name), argument);
+    const Reading reading = readCommand(QString::fromLatin1(command), argument, timer);
     if (const auto* refusal = std::get_if<Refusal>(&reading))
         return *refusal;
     return OscRequest{OscRequest::Kind::Command, std::get<Command>(reading), 0};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One OSC message, as liblo delivers it: /quorvane/<command> [argument] with an int, a float or
-// a string, or /quorvane/subscribe and /quorvane/unsubscribe. OSC carries no key.
+// a string (or /quorvane/<panel's name>/<command> for a named timer), or /quorvane/subscribe and
+// /quorvane/unsubscribe. OSC carries no key.
 
 #include "remote/command.h"
 

@@ -299,6 +299,11 @@ private slots:
         QTest::newRow("other program") << QByteArray("/other/start") << Value() << "refused 404";
         QTest::newRow("unknown") << QByteArray("/quorvane/explode") << Value() << "refused 404";
         QTest::newRow("blob for set") << QByteArray("/quorvane/set") << Value() << "refused 400";
+        QTest::newRow("named timer") << QByteArray("/quorvane/TimerTwoDigit640/set") << Value(30LL)
+                                     << "set 30 on TimerTwoDigit640";
+        QTest::newRow("name trick") << QByteArray("/quorvane/../set") << Value(30LL) << "refused 400";
+        QTest::newRow("empty name") << QByteArray("/quorvane//set") << Value(30LL) << "refused 404";
+        QTest::newRow("too deep") << QByteArray("/quorvane/a/b/set") << Value(30LL) << "refused 404";
     }
     void oscMessages() {
         QFETCH(QByteArray, path);
@@ -315,6 +320,8 @@ private slots:
             seen = "subscribe";
         else
             seen = outcomeOf(std::get<OscRequest>(r).command);
+        if (const auto* request = std::get_if<OscRequest>(&r); request && !request->command.timer.isEmpty())
+            seen += " on " + request->command.timer;
         QCOMPARE(seen, expected);
     }
 
