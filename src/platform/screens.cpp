@@ -12,10 +12,6 @@
 
 namespace quorvane {
 
-namespace {
-
-// The window's frame; before the window manager has framed it, the frame of one of our windows
-// it has framed already (the launcher) is the best guess.
 QMargins likelyFrameMargins(const QWidget* w) {
     if (const std::optional<QMargins> own = frameExtents(w))
         return *own;
@@ -27,8 +23,6 @@ QMargins likelyFrameMargins(const QWidget* w) {
                 return *m;
     return {};
 }
-
-} // namespace
 
 QScreen* audienceScreen() {
     const QList<QScreen*> screens = QGuiApplication::screens();

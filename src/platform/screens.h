@@ -21,6 +21,10 @@ QScreen* screenAfter(const QScreen* current);
 // True while there is more than one screen.
 bool severalScreens();
 
+// The window manager's frame round a top-level window; before it has framed the window, the
+// frame of another of our framed windows is the best guess.
+QMargins likelyFrameMargins(const QWidget* window);
+
 // Keeps a top-level window wholly inside the available area of its screen: when it is shown,
 // and once more when the window manager has put its frame round it. It is moved, never
 // resized, and left alone where it fits; a window the user drags off the screen stays there.

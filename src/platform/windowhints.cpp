@@ -7,6 +7,7 @@
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@
 
 namespace quorvane {
 
-void keepOffTaskbar(QWidget* window) {
+void keepOffTaskbar(QWidget* window, bool off) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !window)
         return;
@@ -33,7 +34,7 @@ void keepOffTaskbar(QWidget* window) {
         event.xclient.window = id;
         event.xclient.message_type = netWmState;
         event.xclient.format = 32;
-        event.xclient.data.l[0] = 1; // add
+        event.xclient.data.l[0] = off ? 1 : 0; // add or remove
         event.xclient.data.l[1] = static_cast<long>(wanted[0]);
         event.xclient.data.l[2] = static_cast<long>(wanted[1]);
         event.xclient.data.l[3] = 1; // from a normal application
@@ -56,12 +57,31 @@ void keepOffTaskbar(QWidget* window) {
             }
             XFree(data);
         }
-        for (const Atom a : wanted)
-            if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+        for (const Atom a : wanted) {
+            const auto at = std::find(atoms.begin(), atoms.end(), a);
+            if (off && at == atoms.end())
                 atoms.push_back(a);
+            else if (!off && at != atoms.end())
+                atoms.erase(at);
+        }
         XChangeProperty(display, id, netWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
     }
+    XFlush(display);
+}
+
+void setTransientFor(QWidget* window, QWidget* owner) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window)
+        return;
+    Display* display = x11->display();
+    if (!display)
+        return;
+    const Window id = static_cast<Window>(window->winId());
+    if (owner)
+        XSetTransientForHint(display, id, static_cast<Window>(owner->winId()));
+    else
+        XDeleteProperty(display, id, XA_WM_TRANSIENT_FOR);
     XFlush(display);
 }
 
