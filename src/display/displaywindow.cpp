@@ -568,7 +568,7 @@ void DisplayWindow::coverScreen() {
     // Full screen, not maximised: only a full-screen window covers the desktop's top bars,
     // docks and task bars.
     setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
-    keepOffTaskbar(this);
+    keepOffTaskbar(this, !inTaskbar_);
     placeAll();
     emit coversScreen();
 }
@@ -739,6 +739,12 @@ void DisplayWindow::hideAlarmCover() {
 // ---- window events -------------------------------------------------------------------------
 
 void DisplayWindow::onActivated() {
+    // Some window managers minimise no window kept off the task bar, since nothing would bring it
+    // back; there the display has its task-bar entry, so that it can be minimised at all.
+    if (!inTaskbar_ && minimiseAllowed(this) == false) {
+        inTaskbar_ = true;
+        keepOffTaskbar(this, false);
+    }
     if (giantCoverFrame_)
         giantCoverFrame_->show();
     emit activated();
@@ -764,8 +770,6 @@ void DisplayWindow::minimise() {
     const BusyPointer busy(this);
     emit launcherDismissed();
     emit aboutToMinimise();
-    // Some window managers minimise no window kept off the task bar: there would be no way back.
-    keepOffTaskbar(this, false);
     showMinimized();
 }
 

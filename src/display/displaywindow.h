@@ -155,6 +155,7 @@ private:
     LayoutFit fit_;
     bool placedLabel6_ = false;
     QRect panelFrame_;
+    bool inTaskbar_ = false;   // where the window manager would not minimise it otherwise
     QPointer<QScreen> screen_; // the screen the window fills; none yet: the audience's
 
     std::array<QWidget*, kChildControlCount> children_{};

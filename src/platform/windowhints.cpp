@@ -70,6 +70,33 @@ void keepOffTaskbar(QWidget* window, bool off) {
     XFlush(display);
 }
 
+std::optional<bool> minimiseAllowed(const QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    Display* display = x11->display();
+    if (!display)
+        return std::nullopt;
+    std::optional<bool> allowed;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, static_cast<Window>(window->winId()),
+                           XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            const Atom minimise = XInternAtom(display, "_NET_WM_ACTION_MINIMIZE", False);
+            allowed = std::find(atoms, atoms + count, minimise) != atoms + count;
+        }
+        XFree(data);
+    }
+    return allowed;
+}
+
 void setTransientFor(QWidget* window, QWidget* owner) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !window)

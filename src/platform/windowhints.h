@@ -15,6 +15,10 @@ namespace quorvane {
 // into them: some window managers minimise no window that the user could not find again.
 void keepOffTaskbar(QWidget* window, bool off = true);
 
+// Whether the window manager would minimise the window, as it announces in
+// _NET_WM_ALLOWED_ACTIONS; none before it has managed the window, or off X11.
+std::optional<bool> minimiseAllowed(const QWidget* window);
+
 // Keep `window` in front of `owner` (WM_TRANSIENT_FOR), not of everything; a null owner lets it
 // go. Window managers follow the change on a mapped window too. Qt drops the hint of a plain
 // window at each show, so call it after showing.
