@@ -81,6 +81,17 @@ DisplayWindow& Windows::display(DisplayVariant v) {
             if (TimerPanel* p = existingPanel(v))
                 setTransientFor(p, nullptr);
         });
+        QObject::connect(display, &DisplayWindow::minimisedChanged, display,
+                         [this, v, display](bool minimised) {
+                             TimerPanel* p = existingPanel(v);
+                             if (!p)
+                                 return;
+                             if (minimised)
+                                 setTransientFor(p, nullptr);
+                             p->setDisplayAway(minimised);
+                             if (!minimised)
+                                 keepPanelInFront(v, display);
+                         });
         if (const TimerPanel* p = existingPanel(v); p && p->isVisible())
             display->setPanelFrame(p->frameOnDesktop());
         return display;

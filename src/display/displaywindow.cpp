@@ -816,8 +816,13 @@ void DisplayWindow::resizeEvent(QResizeEvent* event) {
 
 void DisplayWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         onResized();
+        if (isMinimized() != wasMinimised_) {
+            wasMinimised_ = isMinimized();
+            emit minimisedChanged(wasMinimised_);
+        }
+    }
 }
 
 // ---- screens ------------------------------------------------------------------------------

@@ -74,9 +74,10 @@ signals:
     void activated();
     // Minimised or closed by its own controls: the launcher leaves the screen too.
     void launcherDismissed();
-    // About to leave the screen by its own Minimize, and back over it: what stands in front of
-    // it must not go with it.
+    // About to leave the screen by its own Minimize, minimised by anyone, and back over it:
+    // what stands in front of it must not go with it.
     void aboutToMinimise();
+    void minimisedChanged(bool minimised);
     void coversScreen();
 
 protected:
@@ -155,7 +156,8 @@ private:
     LayoutFit fit_;
     bool placedLabel6_ = false;
     QRect panelFrame_;
-    bool inTaskbar_ = false;   // where the window manager would not minimise it otherwise
+    bool inTaskbar_ = false; // where the window manager would not minimise it otherwise
+    bool wasMinimised_ = false;
     QPointer<QScreen> screen_; // the screen the window fills; none yet: the audience's
 
     std::array<QWidget*, kChildControlCount> children_{};

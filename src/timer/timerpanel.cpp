@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -683,11 +684,32 @@ bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
 // Back in the normal state, its first appearance included: the display goes back to full
 // screen. The plain "Quorvane" caption of this moment gives way to the direction at once.
 void TimerPanel::onRestored() {
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        if (isMinimized() && displayAway_)
+            QTimer::singleShot(0, this, &TimerPanel::stayWhileDisplayAway);
         return;
+    }
     setWindowTitle(QStringLiteral("Quorvane"));
-    emit restored();
+    // Back only because the display left without it: the display stays where it went.
+    if (!comingBackAlone_)
+        emit restored();
     refreshCaption();
+}
+
+void TimerPanel::setDisplayAway(bool away) {
+    displayAway_ = away;
+    if (away)
+        stayWhileDisplayAway();
+}
+
+// A window manager minimises a window's transients with it; a display minimised must leave the
+// panel on the screen, as its own Minimize does.
+void TimerPanel::stayWhileDisplayAway() {
+    if (!displayAway_ || !isMinimized())
+        return;
+    comingBackAlone_ = true;
+    showNormal();
+    comingBackAlone_ = false;
 }
 
 // The disabled hint lies over the silence key and passes its presses up to the window: a press

@@ -48,6 +48,9 @@ public:
     void showPanel();
     // Where it stands on the desktop, frame included.
     QRect frameOnDesktop() const;
+    // The display is minimised: the panel stays on the screen, even where the window manager
+    // took it along.
+    void setDisplayAway(bool away);
     // The display window was activated: the panel comes forward with the keyboard in the field
     // of the count's direction; counting up, the display's count-down controls go.
     void takeFocusFromDisplay(PanelControls hiddenInUp);
@@ -103,6 +106,7 @@ private:
     void placeOnScreen();
     void showKeysTip();
     void announceFrame();
+    void stayWhileDisplayAway();
 
     DisplayVariant variant_;
     TimerCount& count_;
@@ -113,6 +117,8 @@ private:
     CountMode loadedMode_ = CountMode::Down;
     bool resizedOnce_ = false;
     std::optional<QMargins> placedFrame_; // the frame the place was worked out with
+    bool displayAway_ = false;
+    bool comingBackAlone_ = false;
 
     QLabel* timeLabel_ = nullptr;
     QLineEdit* hoursField_ = nullptr; // absent where the panel does not read the field
