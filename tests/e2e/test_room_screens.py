@@ -7,7 +7,8 @@
 - The display is a full-screen window over a desktop panel (tint2 with its strut), and the
   timer panel is in front of it with the keyboard.
 - A brightness key on the panel paints the digits as the display's level buttons do.
-- A laptop and a projector: F7 takes the digits to the laptop, whole and centred, and back.
+- A laptop and a projector: F7 takes the digits to the laptop, whole and centred, and back; a
+  new resolution lays them out again.
 - Under openbox, mutter, kwin and xfwm4 with a desktop panel: the display full screen, the
   panel in front and in place through ten Resets and a raise of the display, the display
   minimised (the panel staying on the screen) and restored.
@@ -246,6 +247,29 @@ class LaptopAndProjector(Room):
             self.assert_large_and_centred(d, frame, on[monitor], f"on the {monitor.lower()}")
             spans.setdefault(monitor, d.right - d.left)
         self.assertGreater(spans["PROJECTOR"], spans["LAPTOP"], "not larger again on the projector")
+
+
+class ResolutionChange(Room):
+    session_options = {"width": 1920, "height": 1080}
+
+    def test_new_resolution_lays_the_digits_out_again(self):
+        """1920 x 1080, then 1280 x 800 (xrandr --mode), then back: each time the digits fit."""
+        s = self.session
+        self.digit_count = 6
+        self.start()
+        display, panel = self.open_display(6)
+        s.type_text(TYPED)
+        spans = []
+        for width, height in ((1920, 1080), (1280, 800), (1920, 1080)):
+            if spans:
+                s.set_mode(width, height)
+            area = (0, 0, width, height)
+            self.assert_full_screen(display, area)
+            d, frame = self.settled_digits(area, 6, panel)
+            self.assert_large_and_centred(d, frame, area, f"after a change to {width}x{height}")
+            spans.append(d.right - d.left)
+        self.assertLess(spans[1], spans[0])
+        self.assertEqual(spans[2], spans[0])
 
 
 class Desktops(Room):

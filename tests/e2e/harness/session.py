@@ -382,6 +382,17 @@ class Session:
                       f"{w}/{round(w * 25.4 / 96)}x{h}/{round(h * 25.4 / 96)}+{x}+{y}",
                       output if i == 0 else "none"])
 
+    def set_mode(self, width, height):
+        """Changes the screen's resolution, as `xrandr --output ... --mode ...` does on a desktop."""
+        output = self.run(["xrandr", "--listmonitors"]).splitlines()[1].split()[-1]
+        mode = f"{width}x{height}"
+        if mode not in self.run(["xrandr"]):
+            # Xvfb knows only its first mode; a modeline of the right size is all it needs.
+            self.run(["xrandr", "--newmode", mode, "60", str(width), str(width + 1), str(width + 2),
+                      str(width + 3), str(height), str(height + 1), str(height + 2), str(height + 3)])
+            self.run(["xrandr", "--addmode", output, mode])
+        self.run(["xrandr", "--output", output, "--mode", mode])
+
     def remove_monitor(self, name):
         """Unplugs a monitor made by set_monitors (not the first)."""
         self.run(["xrandr", "--delmonitor", name])
