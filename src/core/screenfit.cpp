@@ -42,19 +42,6 @@ QPoint bottomCentre(QSize frame, QRect screen) {
             screen.top() + screen.height() - margin.height() - frame.height()};
 }
 
-QPoint keepInside(QRect frame, QRect area) {
-    QPoint to = frame.topLeft();
-    // Right and bottom first, then left and top: a window too large for the area keeps its top
-    // left corner on it.
-    if (frame.right() > area.right())
-        to.rx() -= frame.right() - area.right();
-    if (frame.bottom() > area.bottom())
-        to.ry() -= frame.bottom() - area.bottom();
-    to.rx() = std::max(to.x(), area.left());
-    to.ry() = std::max(to.y(), area.top());
-    return to;
-}
-
 int audienceScreen(int screenCount, int primaryIndex) {
     if (screenCount <= 0)
         return -1;

@@ -39,11 +39,6 @@ QSize blockMargin(QSize screen);
 // bottom, a margin's breadth above the edge. In the coordinates of `screen`.
 QPoint bottomCentre(QSize frame, QRect screen);
 
-// Where a window (its frame) must go to lie wholly inside `area`: moved, never resized, and left
-// where it is when it already fits. A window larger than the area keeps its top left corner
-// inside, where its title bar and first controls are.
-QPoint keepInside(QRect frame, QRect area);
-
 // With several screens the display belongs on the first one that is not the primary (the
 // projector, the TV); with one, on that one. Indices into the screen list; -1 for none.
 int audienceScreen(int screenCount, int primaryIndex);

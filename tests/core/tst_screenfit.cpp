@@ -56,28 +56,6 @@ private slots:
                  QPoint(1280 + 610, 1080 - 10 - 300));
     }
 
-    void keepInside_data() {
-        QTest::addColumn<QRect>("frame");
-        QTest::addColumn<QRect>("area");
-        QTest::addColumn<QPoint>("to");
-        const QRect wide(0, 0, 1280, 720);
-        QTest::newRow("fits") << QRect(213, 300, 600, 200) << wide << QPoint(213, 300);
-        QTest::newRow("touches the edges") << QRect(0, 0, 1280, 720) << wide << QPoint(0, 0);
-        QTest::newRow("below the bottom") << QRect(283, 621, 580, 270) << wide << QPoint(283, 450);
-        QTest::newRow("beyond the right") << QRect(1100, 100, 300, 200) << wide << QPoint(980, 100);
-        QTest::newRow("above and left") << QRect(-20, -30, 300, 200) << wide << QPoint(0, 0);
-        QTest::newRow("off the corner") << QRect(1200, 700, 300, 200) << wide << QPoint(980, 520);
-        QTest::newRow("taller than the area") << QRect(100, 100, 300, 900) << wide << QPoint(100, 0);
-        QTest::newRow("area not at the origin")
-            << QRect(1400, 900, 600, 300) << QRect(1280, 30, 1920, 1050) << QPoint(1400, 780);
-    }
-    void keepInside() {
-        QFETCH(QRect, frame);
-        QFETCH(QRect, area);
-        QFETCH(QPoint, to);
-        QCOMPARE(quorvane::keepInside(frame, area), to);
-    }
-
     void screens_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("primary");
