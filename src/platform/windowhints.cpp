@@ -89,7 +89,7 @@ std::optional<bool> minimiseAllowed(const QWidget* window) {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, static_cast<Window>(window->winId()),
+    if (XGetWindowProperty(display, static_cast<Window>(window->internalWinId()),
                            XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM,
                            &type, &format, &count, &after, &data) == Success &&
         data) {
@@ -110,11 +110,17 @@ void setTransientFor(QWidget* window, QWidget* owner) {
     Display* display = x11->display();
     if (!display)
         return;
-    const Window id = static_cast<Window>(window->winId());
-    if (owner)
-        XSetTransientForHint(display, id, static_cast<Window>(owner->winId()));
-    else
+    // Not winId(), for the reason given above.
+    window->createWinId();
+    const Window id = static_cast<Window>(window->internalWinId());
+    if (!id)
+        return;
+    if (owner) {
+        owner->createWinId();
+        XSetTransientForHint(display, id, static_cast<Window>(owner->internalWinId()));
+    } else {
         XDeleteProperty(display, id, XA_WM_TRANSIENT_FOR);
+    }
     XFlush(display);
 }
 
