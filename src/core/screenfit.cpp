@@ -21,15 +21,18 @@ LayoutFit fitBlock(const AudienceBlock& block, QSize screen, int band) {
     const double top = margin.height();
     // With a band the margin lies between the block and the band.
     const double bottom = screen.height() - (band > 0 ? band : 0) - margin.height();
-    const double digitsHeight = std::max(1, block.digitsBottom - b.top());
+    // The digits and the upper half of the captions, read on however short a screen.
+    const double mustShow =
+        std::max(1.0, block.digitsBottom + (b.top() + b.height() - block.digitsBottom) / 2.0 - b.top());
 
     const double byWidth = width / b.width();
     const double clear = std::min(byWidth, (bottom - top) / b.height());
-    // The captions under the band, the digits clear of it, the whole block on the screen.
-    const double digitsClear = std::min(
-        {byWidth, (bottom - top) / digitsHeight, (screen.height() - 2.0 * margin.height()) / b.height()});
+    // The lower half of the captions under the band, the rest clear of it, the whole block on
+    // the screen.
+    const double halfClear = std::min(
+        {byWidth, (bottom - top) / mustShow, (screen.height() - 2.0 * margin.height()) / b.height()});
     // A little smaller for captions in full view; much smaller is not worth it.
-    const double factor = clear >= 0.9 * digitsClear ? clear : digitsClear;
+    const double factor = clear >= 0.9 * halfClear ? clear : halfClear;
 
     const double x = left + (width - b.width() * factor) / 2;
     const double y = std::max(top, (top + bottom - b.height() * factor) / 2);

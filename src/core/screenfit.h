@@ -30,7 +30,7 @@ struct AudienceBlock {
 // The block grown or shrunk uniformly to the largest size that fits `screen` with a small
 // margin, centred, and clear of the bottom band of `band` pixels the panel stands in. Where
 // keeping the captions clear of that band would cost much of the size, the band may cover the
-// lower part of the captions, never the digits.
+// lower half of the captions, never the digits.
 LayoutFit fitBlock(const AudienceBlock& block, QSize screen, int band);
 // The margin left round the block on a screen of that size.
 QSize blockMargin(QSize screen);

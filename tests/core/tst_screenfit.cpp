@@ -9,8 +9,8 @@ class TestScreenFit final : public QObject {
     Q_OBJECT
 
 private slots:
-    // A block like a six-digit layout's: 1000 x 500 at (100, 50), its digits in the upper 400
-    // rows and the captions below.
+    // A block like a six-digit layout's: 1000 x 500 at (100, 50), its digits in the upper 350
+    // rows and the captions in the 150 below; the digits and the captions' upper half are 425.
     void fitBlock_data() {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<int>("band");
@@ -23,19 +23,21 @@ private slots:
         // Shrinks on a small screen as well as it grows on a large one.
         QTest::newRow("smaller than the block") << QSize(800, 600) << 0 << 0.784 << QPointF(8, 104);
         // A band of 300 below: (1000 - 300 - 20) / 500 = 1.36 keeps the captions clear, against
-        // 1.7 with only the digits clear: too much to give up, so the band covers the captions.
-        QTest::newRow("band, captions covered") << QSize(2000, 1000) << 300 << 1.7 << QPointF(150, 10);
+        // 680 / 425 = 1.6 with their upper half clear: too much to give up, so the band covers
+        // the captions' lower half.
+        QTest::newRow("band, captions half covered") << QSize(2000, 1000) << 300 << 1.6 << QPointF(200, 10);
         // A band of 80: 1.8 clear against 1.96 by the width: clear wins (over 90 %).
         QTest::newRow("band, captions clear") << QSize(2000, 1000) << 80 << 1.8 << QPointF(100, 10);
-        // No band larger than half the screen is believed.
-        QTest::newRow("band too deep") << QSize(2000, 1000) << 900 << 1.2 << QPointF(400, 10);
+        // No band larger than half the screen is believed: 500 of it, 480 rows of room.
+        QTest::newRow("band too deep")
+            << QSize(2000, 1000) << 900 << 480.0 / 425 << QPointF(20 + (1960 - 1000 * 480.0 / 425) / 2, 10);
     }
     void fitBlock() {
         QFETCH(QSize, screen);
         QFETCH(int, band);
         QFETCH(double, factor);
         QFETCH(QPointF, topLeft);
-        const AudienceBlock block{QRect(100, 50, 1000, 500), 450};
+        const AudienceBlock block{QRect(100, 50, 1000, 500), 400};
         const LayoutFit fit = quorvane::fitBlock(block, screen, band);
         QVERIFY2(qAbs(fit.factor - factor) < 1e-9, qPrintable(QString::number(fit.factor)));
         const QPointF corner = QPointF(block.all.topLeft()) * fit.factor + fit.offset;
