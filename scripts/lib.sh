@@ -19,6 +19,8 @@ QUORVANE_TEST_PACKAGES=(
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux
+    # e2e tests: the desktops' window managers (GNOME, KDE, Xfce) and a desktop panel with a strut
+    mutter kwin-x11 kwin-style-breeze xfwm4 tint2
     # e2e tests: stand-ins for desktop services on the session bus
     python3-dbus python3-gi
     # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)
