@@ -24,6 +24,8 @@ QUORVANE_TEST_PACKAGES=(
     weston qt6-wayland
     # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
     at-spi2-core gir1.2-atspi-2.0 python3-gi
+    # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
+    chromium chromium-driver python3-selenium iproute2 python3-websockets
     # checks of the installed files and of the Debian package
     desktop-file-utils appstream man-db groff-base dpkg-dev file
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load
