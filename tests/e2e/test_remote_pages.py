@@ -27,9 +27,33 @@ WALL = (1024, 640)
 LINK = re.compile(r"(http://[^\s/]+:\d+)/(control|show)#key=([0-9a-f]{32})")
 
 
-def page_text(browser):
-    """What the page's digits show: "hh:mm:ss", or DARK in a blink's dark phase."""
-    return browser.js("var v = quorvane.view; return v.digits ? (v.dark ? 'dark' : v.digits.text) : null;")
+# The middle of each segment element of each digit, left to right, in the screenshot's pixels.
+SEGMENT_CENTRES = """
+var d = quorvane.view.digits, k = window.devicePixelRatio || 1;
+return d.segments.map(function (bars) { return bars.map(function (bar) {
+  var r = bar.getBoundingClientRect();
+  return [Math.round((r.left + r.width / 2) * k), Math.round((r.top + r.height / 2) * k)];
+}); });
+"""
+
+
+def page_reading(browser):
+    """The page's digits read from a screenshot of it, as the display's are read from the X server:
+    "hh:mm:ss" (the digits shown, with the rest zero), DARK, or '?' where no digit is seen."""
+    centres = browser.js(SEGMENT_CENTRES)
+    shot = browser.shot()
+    text = ""
+    lit_any = False
+    for bars in centres:
+        lit = []
+        for x, y in bars:
+            p = shot.pixel(x, y)
+            lit.append(1 if digits.is_red(p) else 0 if digits.is_black(p) else None)
+        lit_any = lit_any or any(lit)
+        text += digits.DIGITS.get(tuple(lit), "?")
+    if not lit_any:
+        return DARK
+    return screen_text(text)
 
 
 def page_runs(browser):
@@ -38,8 +62,8 @@ def page_runs(browser):
     return road.runs([(c["at"], DARK if c["dark"] else c["text"]) for c in changes])
 
 
-def screen_text(reading, digits_count=6):
-    """The screen's reading as the pages write it."""
+def screen_text(reading):
+    """A reading of the digits ("000005") as the pages write the time ("00:00:05")."""
     if reading == DARK:
         return DARK
     full = reading.rjust(6, "0")
@@ -124,7 +148,8 @@ class RemotePages(harness.SessionTestCase):
         self.press(phone, "set")
         self.assertEqual(self.answer(phone, "Set 00:00:05"), "Set 00:00:05: done")
         self.screen.watch(until=lambda r: r == "000005", timeout=5)
-        wall.wait("return quorvane.view.digits && quorvane.view.digits.text === '00:00:05'", 5)
+        for b in (phone, wall):
+            harness.wait_until(lambda: page_reading(b) == "00:00:05", 5, 0.1, f"{b.name} does not show 00:00:05")
 
         # A value the program refuses comes back with its reason.
         phone.driver.find_element("id", "hours").clear()
@@ -207,6 +232,27 @@ class RemotePages(harness.SessionTestCase):
         self.assertEqual((after["time"], after["status"]), (before["time"], before["status"]))
         self.assertEqual(self.screen.read(), "000030")
 
+    def test_the_pages_draw_the_display_windows_segments(self):
+        """The page's table of digits against the display windows' own, as the program lays them out."""
+        wall = self.browser("show", WALL)
+        self.connected(wall)
+        for count, name in ((6, "SixDigit1600"), (4, "FourDigit1600"), (2, "TwoDigit1600")):
+            with self.subTest(window=name):
+                window = road.variant(name)
+                page = wall.js("var l = Quorvane.LAYOUTS[arguments[0]]; return {"
+                               "segments: l.lefts.map(function (x) { return Quorvane.elementRects(l.pattern, x, l.top); }),"
+                               "dots: l.dots, units: l.units, label6: l.label6};", count)
+                px = lambda rect: [round(v / 15) for v in rect]  # noqa: E731
+                # The page lists digits from the left; the window's groups start at Seg1, the right.
+                self.assertEqual([[px(e) for e in digit] for digit in page["segments"]],
+                                 window["segments"][:count][::-1])
+                for dot in page["dots"]:
+                    self.assertIn(px(dot), window["dots"])
+                for unit in page["units"]:
+                    place = window[unit[0].lower()]
+                    self.assertEqual(px(unit[1:4]), place[:3], unit[0])
+                self.assertEqual(px(page["label6"][:3]), window["label6"][:3])
+
     def test_show_counts_through_a_stopped_server_and_agrees_after(self):
         wall = self.browser("show", WALL)
         self.connected(wall)
@@ -235,7 +281,7 @@ class RemotePages(harness.SessionTestCase):
 
         def agree():
             reading = self.screen.read()
-            shown = page_text(wall)
+            shown = page_reading(wall)
             again = self.screen.read()
             return reading == again and screen_text(reading) == shown
         harness.wait_until(agree, 5, 0.05, "the page and the display disagree after the reconnection")

@@ -188,7 +188,10 @@ var Quorvane = (function () {
 
   Digits.prototype.caption = function (text, shown) {
     if (!this.label6) return;
-    if (this.label6.textContent !== text) this.label6.textContent = text;
+    if (this.label6.textContent !== text) {
+      this.label6.textContent = text;
+      if (this.stacked) this.arrange();  // narrowed to the new text's width
+    }
     this.label6.style.visibility = shown ? "visible" : "hidden";
   };
 
@@ -346,7 +349,8 @@ var Quorvane = (function () {
 
   var PING_EVERY = 5000;  // steady: a sample every few seconds
   var PING_BURST = 8;     // samples at connect and on return to the page
-  var PONG_TIMEOUT = 2000;
+  var PONG_TIMEOUT = 1500;
+  var TICK_GRACE = 750;   // how late a tick's message may be before the line is checked
   var BACKOFF_MIN = 500, BACKOFF_MAX = 10000;
 
   // One WebSocket to the program, kept open: hello, clock samples, state merged as it comes,
@@ -418,12 +422,16 @@ var Quorvane = (function () {
     socket.onclose = function (event) {
       if (self.socket !== socket) return;
       self.socket = null;
-      if (event.code === 4401) {
+      // Closes that trying again will not mend: the page says why and waits for a new link.
+      var final = { 4401: "unauthorised", 4001: "newkeys", 4400: "protocol", 4403: "protocol" }[event.code];
+      if (final) {
         self.stopped = true;
-        self.onstatus("unauthorised");
-      } else if (event.code === 4400) {
-        self.stopped = true;
-        self.onstatus("protocol");
+        self.lost();
+        self.onstatus(final);
+      } else if (event.code === 4429) {
+        self.attempt = 8;  // the longest wait: the server slows down wrong keys from this address
+        self.lost();
+        self.onstatus("ratelimited");
       } else {
         self.lost();
       }
@@ -451,10 +459,12 @@ var Quorvane = (function () {
       this.onstatus("connected", p.role);
       this.onstate(this.state);
       this.resync(false);
+      this.watchTicks();
     } else if (m.tag === "state") {
       if (!this.state || p.timer === null) this.state = {};
       for (var k in p) this.state[k] = p[k];
       this.onstate(this.state);
+      this.watchTicks();
     } else if (m.tag === "pong") {
       // A late answer to a ping already given up is no use: its round trip is unknown.
       if (this.pingSent == null || Math.abs(p.t0 - this.pingSent) > 0.5) return;
@@ -468,11 +478,8 @@ var Quorvane = (function () {
         this.ping();
       }
     } else if (m.tag === "ack" || m.tag === "error") {
-      if (m.tag === "error" && p.reason === "unauthorised" && !this.welcomed) {
-        this.stopped = true;
-        this.onstatus("unauthorised");
-        return;
-      }
+      // Before the welcome an error is about the hello; the close that follows says what to do.
+      if (m.tag === "error" && !this.welcomed) return;
       if (m.id != null && this.pending[m.id]) {
         clearTimeout(this.pending[m.id]);
         delete this.pending[m.id];
@@ -504,9 +511,14 @@ var Quorvane = (function () {
     this.pingTimer = setInterval(function () { self.ping(); }, PING_EVERY);
   };
 
-  // Called while counting when a tick's state is overdue: ask at once whether anyone is there.
-  Connection.prototype.probe = function () {
-    if (this.welcomed) this.ping();
+  // While counting, every tick brings a state message; one overdue means the program or the way
+  // to it may be gone, so ask at once rather than at the next steady ping.
+  Connection.prototype.watchTicks = function () {
+    var self = this, s = this.state;
+    clearTimeout(this.tickWatch);
+    if (!s || !s.running || s.nextTick == null) return;
+    var due = s.nextTick + TICK_GRACE - this.serverNow();
+    this.tickWatch = setTimeout(function () { if (self.welcomed) self.ping(); }, Math.max(0, due));
   };
 
   Connection.prototype.drop = function () {
@@ -522,6 +534,7 @@ var Quorvane = (function () {
   Connection.prototype.lost = function () {
     var self = this;
     clearInterval(this.pingTimer);
+    clearTimeout(this.tickWatch);
     clearTimeout(this.pongTimer);
     clearTimeout(this.openTimer);
     this.pingSent = null;
@@ -633,7 +646,6 @@ var Quorvane = (function () {
     var at = this.connection.serverNow(now) + this.frameLength / 2;
     var shown = shownAt(state, at);
     this.paint(shown, state, now);
-    this.watchTicks(state, at);
     var next = nextChangeAfter(state, at);
     if (next == null) { this.lastFrame = null; return; }
     var wait = next - at;
@@ -667,16 +679,6 @@ var Quorvane = (function () {
     if (this.spoken && this.spoken.textContent !== shown.text) this.spoken.textContent = shown.text;
   };
 
-  // While counting, each tick brings a state message; one long overdue means the line is down.
-  View.prototype.watchTicks = function (state, at) {
-    if (state.running && state.nextTick != null && at > state.nextTick + 1500 && !this.probed) {
-      this.probed = true;
-      this.connection.probe();
-    } else if (!(state.running && state.nextTick != null && at > state.nextTick + 1500)) {
-      this.probed = false;
-    }
-  };
-
   View.prototype.setRinging = function (on) {
     if (on === this.ringing) return;
     this.ringing = on;
@@ -700,6 +702,8 @@ var Quorvane = (function () {
     reconnecting: "Not connected: reconnecting…",
     nokey: "This link has no key. Open the link from Quorvane's Remote window.",
     unauthorised: "Wrong key: this link is not valid (new keys may have been made). Open the link from Quorvane's Remote window.",
+    newkeys: "Quorvane made new keys: open the new link from its Remote window.",
+    ratelimited: "Too many wrong keys from this device: trying again shortly…",
     protocol: "This page does not match the running Quorvane. Reload the page."
   };
 
@@ -743,7 +747,7 @@ var Quorvane = (function () {
   }
 
   var api = { setUp: setUp, timeText: timeText, shownAt: shownAt, nextChangeAfter: nextChangeAfter,
-           ClockSync: ClockSync, LAYOUTS: LAYOUTS };
+           ClockSync: ClockSync, LAYOUTS: LAYOUTS, elementRects: elementRects };
   if (document.body && document.body.getAttribute("data-page"))
     setUp(document.body.getAttribute("data-page"));
   return api;

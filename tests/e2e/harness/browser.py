@@ -20,6 +20,7 @@ import sys
 import urllib.parse
 
 from . import procs
+from .image import Image
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -98,6 +99,12 @@ class Browser:
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
+
+    def shot(self):
+        """The page's viewport as the browser painted it (an Image)."""
+        png = self.driver.get_screenshot_as_png()
+        ppm = subprocess.run(["convert", "png:-", "ppm:-"], input=png, capture_output=True, check=True).stdout
+        return Image.from_ppm(ppm)
 
     def _performance(self):
         for entry in self.driver.get_log("performance"):
