@@ -133,7 +133,7 @@ def main():
 
     port, proxy_port = free_port(), free_port()
     loop = Loop()
-    with harness.Session(width=1024, height=768, pulse=False) as s:
+    with harness.Session(width=1024, height=768) as s:
         program = s.start_program(os.path.abspath(args.binary), f"--remote={port}")
 
         def links():
