@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
 #include <cmath>
@@ -334,6 +335,9 @@ void TimerPanel::connectCount() {
     connect(&count_, &TimerCount::ended, this, &TimerPanel::onCountEnded);
     connect(&count_, &TimerCount::alarmChanged, this, &TimerPanel::onAlarmChanged);
     connect(&count_, &TimerCount::modeChanged, this, &TimerPanel::refreshCaption);
+    connect(&count_, &TimerCount::requested, this, &TimerPanel::onRequested);
+    connect(&count_, &TimerCount::entryRequested, this, &TimerPanel::showEntry);
+    connect(&count_, &TimerCount::stopTimeRequested, stopTimeField_, &QLineEdit::setText);
     timeLabel_->setText(count_.timeText());
     count_.setDirectionCaptionShown(!noTimeOption_->isChecked());
     count_.setNoFlash(noFlashOption_->isChecked());
@@ -385,6 +389,8 @@ void TimerPanel::followScreens() {
     new KeepOnScreen(this, classScreen);
     auto* nextScreen = new QShortcut(QKeySequence(Qt::Key_F7), this);
     connect(nextScreen, &QShortcut::activated, this, &TimerPanel::nextScreenWanted);
+    auto* remote = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(remote, &QShortcut::activated, this, &TimerPanel::remoteWanted);
     showScreenTip();
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &TimerPanel::showScreenTip);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TimerPanel::showScreenTip);
@@ -517,6 +523,42 @@ void TimerPanel::onAlarmChanged(bool ringing) {
 void TimerPanel::refreshCaption() {
     setWindowTitle(count_.mode() == CountMode::Up ? QStringLiteral("Quorvane---UpCounter")
                                                   : QStringLiteral("Quorvane---DownCounter"));
+}
+
+// Asks from another controller are clicks: a button the user could not click now is not
+// clicked either.
+void TimerPanel::onRequested(CountRequest what) {
+    switch (what) {
+    case CountRequest::Start:
+        if (startButton_->isEnabled())
+            start();
+        break;
+    case CountRequest::Pause:
+        pause();
+        break;
+    case CountRequest::Stop:
+        if (stopButton_->isEnabled()) {
+            onStopPressed();
+            onStopReleased();
+        }
+        break;
+    case CountRequest::Reset:
+        reset();
+        break;
+    }
+}
+
+// The fields show the numbers as if typed, read once all are written.
+void TimerPanel::showEntry(EntryNumbers entry) {
+    const std::array<std::pair<QLineEdit*, int>, 3> fields{
+        {{hoursField_, entry.hours}, {minutesField_, entry.minutes}, {secondsField_, entry.seconds}}};
+    for (const auto& [field, number] : fields) {
+        if (field) {
+            const QSignalBlocker quiet(field);
+            field->setText(QString::number(number));
+        }
+    }
+    readEntries();
 }
 
 // --- Buttons and keys ------------------------------------------------------------------------

@@ -26,6 +26,7 @@ namespace quorvane {
 class AlarmPlayer;
 class TimerCount;
 enum class CountEnd;
+enum class CountRequest;
 struct DigitLimits;
 struct PanelRow;
 struct Platform;
@@ -67,6 +68,8 @@ signals:
     void restored();
     // The screen key: the display window moves on to the next screen.
     void nextScreenWanted();
+    // F9: the Remote window.
+    void remoteWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +89,8 @@ private:
     void refreshCaption();
     void onRestored();
     void onCountEnded(CountEnd how);
+    void onRequested(CountRequest what);
+    void showEntry(EntryNumbers entry);
     void onAlarmChanged(bool ringing);
     void applyVolume();
     void setOptionNoFlash(bool selected);

@@ -461,7 +461,8 @@ var Quorvane = (function () {
       this.resync(false);
       this.watchTicks();
     } else if (m.tag === "state") {
-      if (!this.state || p.timer === null) this.state = {};
+      // Another timer: the message holds all of its state, and what it lacks is gone.
+      if (!this.state || ("timer" in p && p.timer !== this.state.timer)) this.state = {};
       for (var k in p) this.state[k] = p[k];
       this.onstate(this.state);
       this.watchTicks();
