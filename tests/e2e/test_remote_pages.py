@@ -163,6 +163,7 @@ class RemotePages(harness.SessionTestCase):
         with harness.Recorder(self.session) as rec:
             rec.wait_ready()
             before = rec.now()
+            pressed = time.time() * 1000
             self.press(phone, "startpause")
             wall_minus_monotonic = time.time() - time.monotonic()
             seen = self.screen.watch(until=lambda r: r == DARK)
@@ -173,7 +174,7 @@ class RemotePages(harness.SessionTestCase):
             for b in (phone, wall):
                 with self.subTest(page=b.name):
                     shown = page_runs(b)
-                    counted = [r for r in shown if r != DARK]
+                    counted = road.runs([(0, r) for r in shown if r != DARK])
                     self.assertEqual(counted[-6:], ["00:00:05", "00:00:04", "00:00:03", "00:00:02", "00:00:01",
                                                     "00:00:00"], shown)
                     self.assertGreaterEqual(shown.count(DARK), 3, f"{b.name} does not blink: {shown}")
@@ -183,7 +184,10 @@ class RemotePages(harness.SessionTestCase):
 
             # Each second came to the page with the display's, not a message's delay later: within
             # the screen's polling, a repaint and a loaded machine's hiccup.
-            shown_at = {c["text"]: c["at"] for c in wall.js("return quorvane.view.changes") if not c["dark"]}
+            shown_at = {}
+            for c in wall.js("return quorvane.view.changes"):
+                if not c["dark"] and c["at"] > pressed:
+                    shown_at.setdefault(c["text"], c["at"])
             display_at = {}
             for t, r in seen:
                 display_at.setdefault(screen_text(r), (t + wall_minus_monotonic) * 1000)

@@ -2,8 +2,10 @@
 /* /control: the buttons of the timer panel for one thumb. Every command shows its answer. */
 "use strict";
 
-(function () {
-  var q = window.quorvane, connection = q.connection;
+// After count.js's own DOMContentLoaded handler has made the connection, in the same task, so no
+// message can come before these handlers are in place.
+document.addEventListener("DOMContentLoaded", function () {
+  var connection = window.quorvane.connection;
   var controls = document.getElementById("controls");
   var answer = document.getElementById("answer");
   var startPause = document.getElementById("startpause");
@@ -88,4 +90,4 @@
       send(b.textContent, "brightness", { level: b.getAttribute("data-level") });
     });
   });
-})();
+});

@@ -749,7 +749,10 @@ var Quorvane = (function () {
 
   var api = { setUp: setUp, timeText: timeText, shownAt: shownAt, nextChangeAfter: nextChangeAfter,
            ClockSync: ClockSync, LAYOUTS: LAYOUTS, elementRects: elementRects };
-  if (document.body && document.body.getAttribute("data-page"))
-    setUp(document.body.getAttribute("data-page"));
+  // Once every script of the page has run (control.js adds its handlers in the same event).
+  document.addEventListener("DOMContentLoaded", function () {
+    var page = document.body.getAttribute("data-page");
+    if (page) setUp(page);
+  });
   return api;
 })();
