@@ -5,12 +5,14 @@
     python3 benchmarks/remote_show_sync.py --binary build/ci/src/quorvane [--seconds 120]
 
 Runs the program under Xvfb with its remote server on, opens the six-digit timer, counts down
-from 00:10:00, and opens /show in two headless Chromiums at once: one straight to the program,
-one through a proxy on 127.0.0.1 that holds every chunk 20 ± 10 ms each way (order kept, as TCP
-keeps it). All traffic stays on loopback.
+from 00:10:00 (paused and started again every 10 s, so the seconds fall at new places between
+the browser's frames), and opens /show in two headless Chromiums at once: one straight to the
+program, one through a proxy on 127.0.0.1 that holds every chunk 20 ± 10 ms each way (order
+kept, as TCP keeps it). All traffic stays on loopback.
 
 The program's true second: the instant its count steps, which the server announces beforehand as
-`nextTick` on its wall clock (CLOCK_REALTIME); a WebSocket viewer in this script collects them.
+`nextTick` on its wall clock (CLOCK_REALTIME); a WebSocket viewer in this script keeps those
+after which the value did step.
 The page's second: the animation frame in which /show changed its digits, on the browser's clock
 (performance.timeOrigin + performance.now()), mapped to this host's CLOCK_REALTIME by the
 shortest of 20 round trips through WebDriver. For each change of the seconds digit, the gap to
@@ -37,6 +39,7 @@ from harness.browser import Browser, free_port  # noqa: E402
 LAUNCHER_START_SIX = (2595, 3720, 3480, 330)
 LINK = re.compile(r"http://[^\s/]+:\d+/(control|show)#key=([0-9a-f]{32})")
 SETTLE = 4.0  # seconds of samples left out while the pages take their first clock samples
+RESTART_EVERY = 10.0
 
 
 class Loop:
@@ -76,20 +79,25 @@ async def delaying_proxy(listen_port, target_port, low_ms, high_ms):
 
 
 async def tick_watcher(port, key, ticks, stop):
-    """A viewer that writes down every nextTick the program announces."""
+    """A viewer that writes down each announced nextTick at which the count did step (a pause
+    just before a tick cancels it)."""
     import websockets
 
     async with websockets.connect(f"ws://127.0.0.1:{port}/ws") as ws:
         await ws.send(json.dumps({"tag": "hello", "payload": {"protocol": 1, "key": key, "name": "benchmark"}}))
+        state = {}
         while not stop.is_set():
             try:
                 message = json.loads(await asyncio.wait_for(ws.recv(), 0.5))
             except asyncio.TimeoutError:
                 continue
             payload = message.get("payload", {})
-            state = payload.get("state", payload) if message.get("tag") == "welcome" else payload
-            if message.get("tag") in ("welcome", "state") and state.get("nextTick") is not None:
-                ticks.add(state["nextTick"])
+            if message.get("tag") == "welcome":
+                state = dict(payload.get("state", {}))
+            elif message.get("tag") == "state":
+                if "value" in payload and payload["value"] != state.get("value") and state.get("nextTick"):
+                    ticks.add(state["nextTick"])
+                state.update(payload)
 
 
 def browser_offset(browser):
@@ -161,7 +169,16 @@ def main():
             api("set", time="00:10:00")
             api("start")
             since = time.time() * 1000 + SETTLE * 1000
-            time.sleep(SETTLE + args.seconds)
+            time.sleep(SETTLE)
+            # Frames come every 1/60 s and ticks every second, so within one run the tick keeps
+            # one phase to the frames; a pause and a start at a random moment draw a new one.
+            end = time.monotonic() + args.seconds
+            while time.monotonic() < end - RESTART_EVERY:
+                time.sleep(RESTART_EVERY)
+                api("pause")
+                time.sleep(random.uniform(0.2, 1.2))
+                api("start")
+            time.sleep(max(0.0, end - time.monotonic()))
             results = []
             for b in (direct, delayed):
                 offset, trip = browser_offset(b)
@@ -173,7 +190,7 @@ def main():
         watcher.result(5)
         program.stop()
 
-    print(f"/show against the program's true second, {args.seconds:.0f} s of counting, {len(ticks)} ticks announced")
+    print(f"/show against the program's true second, {args.seconds:.0f} s of counting, {len(ticks)} ticks")
     print()
     print("| path | changes | p50 | p95 | worst | mean (signed) |")
     print("|---|---|---|---|---|---|")
@@ -187,6 +204,8 @@ def main():
               f"| {max(absolute):.1f} ms | {statistics.mean(values):+.1f} ms |")
     print()
     for name, values, offset, trip, sync in results:
+        if values:
+            print(f"{name}: signed gaps from {min(values):+.1f} to {max(values):+.1f} ms")
         print(f"{name}: browser clock - host clock {offset:+.2f} ms (round trip {trip:.1f} ms); "
               f"page's best sample: offset {sync[0]:+.2f} ms, round trip {sync[1]:.2f} ms" if sync else name)
 
