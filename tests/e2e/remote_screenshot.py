@@ -14,7 +14,6 @@ import re
 import subprocess
 import sys
 import time
-import urllib.request
 
 import harness
 import test_display_layouts as displays
@@ -48,11 +47,17 @@ def main():
             with Browser(s.dir, size=(412, 915), name="phone") as phone:
                 phone.open(f"http://127.0.0.1:{port}/control#key={keys['control']}")
                 phone.wait("return document.body.getAttribute('data-connection') === 'connected'", 15)
-                for command in ("set?time=00:05:00&", "start?"):
-                    urllib.request.urlopen(f"http://127.0.0.1:{port}/api/v1/{command}key={keys['control']}").read()
+                # Set and started from the phone, as the picture shows it.
+                for field, text in (("hours", "0"), ("minutes", "5"), ("seconds", "0")):
+                    box = phone.driver.find_element("id", field)
+                    box.clear()
+                    box.send_keys(text)
+                phone.driver.find_element("id", "set").click()
+                phone.wait("return document.getElementById('answer').textContent.indexOf('done') > 0", 5)
+                phone.driver.find_element("id", "startpause").click()
+                phone.wait("return document.getElementById('answer').textContent === 'Start: done'", 5)
                 time.sleep(2.4)
-                phone.driver.find_element("id", "sound").click()  # the notice gone, as after a first tap
-                time.sleep(0.3)
+                # The sound notice went with the first key typed, as it goes with a first tap.
                 phone_png = os.path.join(s.dir, "phone.png")
                 phone.screenshot(phone_png)
                 shot, seen = displays.read_screen(s, variant, (projector[1], 0), lambda text: "?" not in text)
@@ -62,9 +67,10 @@ def main():
             crop = f"{projector[3]}x{projector[4]}+{projector[1]}+0"
             subprocess.run(["convert", "ppm:-", "-crop", crop, "+repage", "-resize", "50%", projector_png],
                            input=shot.to_ppm(), check=True)
-            subprocess.run(["convert", "-background", "#303030", projector_png, phone_png, "-gravity", "center",
-                            "-splice", "24x24", "+append", "-splice", "24x24", "-gravity", "southeast",
-                            "-splice", "24x24", args.out], check=True)
+            grey = "#303030"
+            subprocess.run(["convert", "-background", grey, projector_png, "-size", "32x1", f"xc:{grey}", phone_png,
+                            "-gravity", "center", "+append", "-bordercolor", grey, "-border", "24", args.out],
+                           check=True)
             print(f"{args.out}: the projector reads {seen}")
         finally:
             program.stop()
