@@ -34,7 +34,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
-from harness.browser import Browser, free_port  # noqa: E402
+from harness.browser import Browser, free_port, with_selenium  # noqa: E402
 
 LAUNCHER_START_SIX = (2595, 3720, 3480, 330)
 LINK = re.compile(r"http://[^\s/]+:\d+/(control|show)#key=([0-9a-f]{32})")
@@ -134,6 +134,7 @@ def percentile(values, p):
 
 
 def main():
+    with_selenium()
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--seconds", type=float, default=120)

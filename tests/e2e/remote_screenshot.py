@@ -18,12 +18,13 @@ import time
 import harness
 import test_display_layouts as displays
 import test_screens as screens
-from harness.browser import Browser, free_port
+from harness.browser import Browser, free_port, with_selenium
 
 LINK = re.compile(r"http://[^\s/]+:\d+/(control|show)#key=([0-9a-f]{32})")
 
 
 def main():
+    with_selenium()
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--layoutdump", required=True)

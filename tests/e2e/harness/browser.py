@@ -136,23 +136,42 @@ class Browser:
         return [e for e in self.driver.get_log("browser") if e.get("level") == "SEVERE"]
 
 
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def _python_with_selenium():
+    """This python if it has selenium, else Debian's own, whose python3-selenium is installed."""
+    import importlib.util
+    if importlib.util.find_spec("selenium") or not os.path.exists(DEBIAN_PYTHON):
+        return sys.executable
+    return DEBIAN_PYTHON
+
+
+def with_selenium():
+    """Runs this script again under Debian's python when this one lacks selenium."""
+    python = _python_with_selenium()
+    if python != sys.executable:
+        os.execv(python, [python] + sys.argv)
+
+
 def isolate_network():
-    """Runs this script again inside a new network namespace with only loopback up; returns
-    whether the script now runs isolated. Without the rights to make one, runs on as it is."""
+    """Runs this script again inside a new network namespace with only loopback up (and under a
+    python that has selenium); returns whether the script now runs isolated. Without the rights
+    to make a namespace, runs on with the network as it is."""
     if os.environ.get("QUORVANE_NETNS") == "1":
         return True
-    unshare = shutil.which("unshare")
-    ip = shutil.which("ip")
-    if not unshare or not ip:
-        procs.warn("no unshare or ip: the network stays as it is")
-        return False
-    probe = subprocess.run([unshare, "--net", ip, "link", "set", "lo", "up"], capture_output=True)
-    if probe.returncode != 0:
-        procs.warn(f"cannot make a network namespace ({probe.stderr.decode().strip()}): the network stays")
+    python = _python_with_selenium()
+    unshare, ip = shutil.which("unshare"), shutil.which("ip")
+    probe = subprocess.run([unshare, "--net", ip, "link", "set", "lo", "up"], capture_output=True) \
+        if unshare and ip else None
+    if probe is None or probe.returncode != 0:
+        why = probe.stderr.decode().strip() if probe is not None else "no unshare or ip"
+        procs.warn(f"cannot make a network namespace ({why}): the network stays as it is")
+        if python != sys.executable:
+            os.execv(python, [python] + sys.argv)
         return False
     env = dict(os.environ, QUORVANE_NETNS="1")
-    argv = [unshare, "--net", "--", "sh", "-c", f'"{ip}" link set lo up && exec "$@"', "sh",
-            sys.executable] + sys.argv
+    argv = [unshare, "--net", "--", "sh", "-c", f'"{ip}" link set lo up && exec "$@"', "sh", python] + sys.argv
     os.execve(unshare, argv, env)
 
 
