@@ -27,7 +27,7 @@ QUORVANE_TEST_PACKAGES=(
     # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
     chromium chromium-driver python3-selenium iproute2 python3-websockets
     # checks of the installed files and of the Debian package
-    desktop-file-utils appstream man-db groff-base dpkg-dev file
+    desktop-file-utils appstream man-db groff-base dpkg-dev file lintian
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load
     clang libclang-rt-14-dev stress-ng
 )
