@@ -16,6 +16,8 @@ struct OscRequest {
     enum class Kind { Command, Subscribe, Unsubscribe };
     Kind kind = Kind::Command;
     Command command;
+    // (Un)subscribe: the port to send to on the sender's host; 0: the sender's own port.
+    quint16 replyPort = 0;
 };
 
 using OscReading = std::variant<OscRequest, Refusal>;

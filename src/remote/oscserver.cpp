@@ -24,11 +24,6 @@ int onLoMessage(const char* path, const char*, lo_arg**, int, lo_message message
     return 0;
 }
 
-bool sameAddress(lo_address a, lo_address b) {
-    return qstrcmp(lo_address_get_hostname(a), lo_address_get_hostname(b)) == 0 &&
-           qstrcmp(lo_address_get_port(a), lo_address_get_port(b)) == 0;
-}
-
 } // namespace
 
 OscServer::OscServer(Dispatcher& dispatcher, QObject* parent) : QObject(parent), dispatcher_(dispatcher) {
@@ -113,8 +108,12 @@ void OscServer::onMessage(const char* path, void* message) {
     const OscRequest& request = std::get<OscRequest>(reading);
     if (!source)
         return;
-    const auto known = std::find_if(subscribers_.begin(), subscribers_.end(),
-                                    [&](void* a) { return sameAddress(a, source); });
+    const QByteArray replyPort =
+        request.replyPort ? QByteArray::number(request.replyPort) : QByteArray(lo_address_get_port(source));
+    const QByteArray host = lo_address_get_hostname(source);
+    auto known = std::find_if(subscribers_.begin(), subscribers_.end(), [&](void* a) {
+        return host == lo_address_get_hostname(a) && replyPort == lo_address_get_port(a);
+    });
     switch (request.kind) {
     case OscRequest::Kind::Subscribe:
         if (known == subscribers_.end()) {
@@ -122,9 +121,10 @@ void OscServer::onMessage(const char* path, void* message) {
                 reply(source, "/quorvane/error", QStringLiteral("too many subscribers"));
                 return;
             }
-            subscribers_.append(lo_address_new(lo_address_get_hostname(source), lo_address_get_port(source)));
+            subscribers_.append(lo_address_new(host.constData(), replyPort.constData()));
+            known = subscribers_.end() - 1;
         }
-        sendState(source, dispatcher_.state());
+        sendState(*known, dispatcher_.state());
         return;
     case OscRequest::Kind::Unsubscribe:
         if (known != subscribers_.end()) {
