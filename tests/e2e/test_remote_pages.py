@@ -257,6 +257,15 @@ class RemotePages(harness.SessionTestCase):
                     self.assertEqual(px(unit[1:4]), place[:3], unit[0])
                 self.assertEqual(px(page["label6"][:3]), window["label6"][:3])
 
+        # ?nocaptions leaves out the words; ?mirror turns the picture over for a prompter's glass.
+        plain = self.browser("show", WALL, name="show-options")
+        plain.open(f"{self.base}/show?nocaptions&mirror#key={self.keys['show']}")
+        self.connected(plain)
+        self.assertEqual(plain.js("return document.querySelectorAll('svg.digits text').length"), 0)
+        first, last = plain.js("var s = quorvane.view.digits.segments;"
+                               "return [s[0][0].getBoundingClientRect().left, s[5][0].getBoundingClientRect().left];")
+        self.assertGreater(first, last, "the hours are not on the right in a mirror")
+
     def test_show_counts_through_a_stopped_server_and_agrees_after(self):
         wall = self.browser("show", WALL)
         self.connected(wall)

@@ -336,7 +336,11 @@ var Quorvane = (function () {
 
   function keyFromFragment() {
     var m = /(?:^|[#&])key=([^&]*)/.exec(location.hash);
-    return m ? decodeURIComponent(m[1]) : "";
+    try {
+      return m ? decodeURIComponent(m[1]) : "";
+    } catch (e) {
+      return m[1];  // a stray % : the server will say the key is wrong
+    }
   }
 
   function deviceName(page) {
