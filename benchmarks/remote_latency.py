@@ -157,7 +157,7 @@ def main():
         program.stop()
 
     with harness.Session(width=1024, height=768) as s:
-        program = s.start_program(binary, "--remote=0", "--osc=0")
+        program = s.start_program(binary, "--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
         links = remote.Links.wait(program, osc=True)
         screen = open_six(s, program, layout)
         results = latency(s, screen, links, args.rounds)

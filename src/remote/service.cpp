@@ -23,7 +23,8 @@ quint16 portOf(const QVariant& v, quint16 fallback) {
 } // namespace
 
 RemoteService::RemoteService(TimerLookup& timers, QObject* parent)
-    : QObject(parent), dispatcher_(timers), server_(dispatcher_, keys_), osc_(dispatcher_) {
+    : QObject(parent), dispatcher_(timers), server_(dispatcher_, keys_), osc_(dispatcher_),
+      announcer_(QDBusConnection::systemBus()) {
     connect(&server_, &RemoteServer::clientsChanged, this, &RemoteService::changed);
 }
 
@@ -62,6 +63,7 @@ bool RemoteService::setHttp(bool on, quint16 port, bool remember, QString* error
         server_.close();
     else if (!server_.isListening() || (port != 0 && port != server_.port()))
         ok = server_.listen(port, error);
+    announce();
     if (ok && remember) {
         choices_.httpOn = on;
         if (port)
@@ -78,6 +80,7 @@ bool RemoteService::setOsc(bool on, quint16 port, bool remember, QString* error)
         osc_.close();
     else if (!osc_.isListening() || (port != 0 && port != osc_.port()))
         ok = osc_.listen(port, error);
+    announce();
     if (ok && remember) {
         choices_.oscOn = on;
         if (port)
@@ -86,6 +89,10 @@ bool RemoteService::setOsc(bool on, quint16 port, bool remember, QString* error)
     }
     emit changed();
     return ok;
+}
+
+void RemoteService::announce() {
+    announcer_.announce(server_.isListening() ? server_.port() : 0, osc_.isListening() ? osc_.port() : 0);
 }
 
 void RemoteService::newKeys() {

@@ -4,6 +4,7 @@
 // and the OSC server, the user's choices and keys kept in the config folder
 // ($XDG_CONFIG_HOME/Quorvane/remote.conf, readable by the user alone), and the links to give out.
 
+#include "remote/announce.h"
 #include "remote/dispatcher.h"
 #include "remote/keys.h"
 #include "remote/oscserver.h"
@@ -61,12 +62,14 @@ signals:
 
 private:
     void save();
+    void announce();
 
     Keys keys_;
     RemoteChoices choices_;
     Dispatcher dispatcher_;
     RemoteServer server_;
     OscServer osc_;
+    Announcer announcer_;
 };
 
 // The addresses of this machine that others on the network can reach (IPv4, interfaces up and

@@ -29,7 +29,8 @@ class Remote(harness.SessionTestCase):
     def open(self):
         """The program with the remote control and OSC on free ports, the six-digit timer open."""
         s = self.session
-        self.app = self.start("--remote=0", "--osc=0")
+        # No announcement from a test, even where a system bus with avahi-daemon runs.
+        self.app = self.start("--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
         self.links = remote.Links.wait(self.app, osc=True)
         launcher = s.find_window("Form1024", timeout=20)
         s.click_twips(launcher, *COMMAND1)
