@@ -62,6 +62,12 @@ def page_runs(browser):
     return road.runs([(c["at"], DARK if c["dark"] else c["text"]) for c in changes])
 
 
+def page_top_bar_red(browser):
+    """The red of the leftmost digit's top bar on a screenshot of the page."""
+    x, y = browser.js(SEGMENT_CENTRES)[0][0]
+    return browser.shot().pixel(x, y)[0]
+
+
 def screen_text(reading):
     """A reading of the digits ("000005") as the pages write the time ("00:00:05")."""
     if reading == DARK:
@@ -122,6 +128,15 @@ class RemotePages(harness.SessionTestCase):
         with urllib.request.urlopen(url, timeout=5) as answer:
             return json.load(answer)
 
+    def display_top_bar_red(self):
+        """The red of the display's leftmost digit's top bar (lit for a 0), from the X server."""
+        v = self.screen.variant
+        others = [e for g in v["segments"] for e in g]
+        top = v["segments"][v["digits"] - 1][0]
+        x, y = digits.sample_point(top, [o for o in others if o is not top])
+        ox, oy = self.screen.origin
+        return self.screen.fast.shot(self.session.width, self.session.height).pixel(ox + x, oy + y)[0]
+
     def press(self, b, element_id):
         b.driver.find_element("id", element_id).click()
 
@@ -159,6 +174,13 @@ class RemotePages(harness.SessionTestCase):
         self.assertRegex(refused, r"^Set 25:00:05: refused: \S")
         phone.driver.find_element("id", "hours").clear()
         self.assertEqual(self.screen.read(), "000005", "a refused value changed the count")
+
+        # Dim, on the display and on both pages.
+        self.press(phone, "dim")
+        self.assertEqual(self.answer(phone, "Dim"), "Dim: done")
+        harness.wait_until(lambda: self.display_top_bar_red() == 0x80, 5, 0.05, "the display is not dim")
+        for b in (phone, wall):
+            harness.wait_until(lambda: page_top_bar_red(b) == 0x80, 5, 0.1, f"{b.name} is not dim")
 
         with harness.Recorder(self.session) as rec:
             rec.wait_ready()
@@ -207,6 +229,10 @@ class RemotePages(harness.SessionTestCase):
             for b in (phone, wall):
                 b.wait("return !quorvane.view.dark && !quorvane.connection.state.blinking", 3,
                        f"{b.name} still blinks after Stop")
+            # The blink left the display full red, Dim or not, and the pages with it.
+            self.assertEqual(self.display_top_bar_red(), 0xFF)
+            for b in (phone, wall):
+                self.assertEqual(page_top_bar_red(b), 0xFF, b.name)
             self.assertFalse(wall.js("return !!quorvane.view.chime.source"), "the page rings on after Stop")
 
         self.press(phone, "reset")

@@ -255,13 +255,14 @@ var Quorvane = (function () {
       }
       text = timeText(value);
     }
-    var dark = false;
+    var dark = false, pastDark = false;
     if (state.blinking && state.blinkSince != null) {
       var period = state.blinkPeriod || 200;
       var phase = Math.floor((at - state.blinkSince) / period);
       dark = phase >= 1 && phase % 2 === 1;
+      pastDark = phase >= 1;
     }
-    return { text: text, dark: dark };
+    return { text: text, dark: dark, pastDark: pastDark };
   }
 
   // When, on the server's clock, the picture next changes after `at`; null for never.
@@ -668,9 +669,15 @@ var Quorvane = (function () {
     var d = this.digits, colour;
     var changed = shown.text !== d.text || shown.dark !== this.dark;
     d.show(shown.text);
-    // Lit blink phases paint the bright red whatever the level, as the display's do.
+    // The display's lit blink phases paint the bright red whatever the level, and it stays so
+    // after the blinking until a level is chosen; before the first dark phase the level holds.
+    if (state.brightness !== this.level) {
+      this.level = state.brightness;
+      this.redSinceBlink = false;
+    }
+    if (shown.pastDark) this.redSinceBlink = true;
     if (shown.dark) colour = "#000000";
-    else if (state.blinking) colour = FULL_RED;
+    else if (this.redSinceBlink) colour = FULL_RED;
     else colour = LEVEL_RED[state.brightness] || FULL_RED;
     if (colour !== this.colour) {
       this.box.style.setProperty("--seg", colour);
