@@ -17,12 +17,12 @@ from .fastscreen import FastScreen
 from .image import Image
 from .procs import wait_until
 from .session import Program, Session
-from .sound import (Recorder, dominant_frequency, first_onset, last_sound, loudness, peak, rms_db,
+from .sound import (AlarmProbe, Recorder, dominant_frequency, first_onset, last_sound, loudness, peak, rms_db,
                     spans)
 from .testing import SessionTestCase, binary, main, per_screen
 
 __all__ = [
-    "FastScreen", "Image", "Program", "Recorder", "Session", "SessionTestCase", "binary",
+    "AlarmProbe", "FastScreen", "Image", "Program", "Recorder", "Session", "SessionTestCase", "binary",
     "dominant_frequency", "first_onset", "last_sound", "loudness", "main", "peak", "per_screen", "rms_db",
     "spans", "wait_until",
 ]
