@@ -18,6 +18,9 @@ QUORVANE_TEST_PACKAGES=(
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux
+    # e2e tests: the sound server of Debian's desktop, PipeWire with its session manager and its
+    # PulseAudio server
+    pipewire pipewire-pulse wireplumber
     # e2e tests: stand-ins for desktop services on the session bus
     python3-dbus python3-gi
     # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)

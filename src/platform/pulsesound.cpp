@@ -32,6 +32,10 @@ constexpr pa_usec_t kSetupUsec = 2'000'000;
 // the alarm's stream is ready, a mute or level it did not ask for is undone; later changes are the
 // user's, made in a mixer while it rings, and hold for that alarm.
 constexpr pa_usec_t kSettleUsec = 1'500'000;
+// A ringing alarm's stream asks for more every kRefillUsec. One that has not asked for this long
+// is stuck: a WirePlumber that was restarted may never link a stream it did not see appear, and
+// the server still calls it ready. It is made anew.
+constexpr pa_usec_t kStuckUsec = 1'500'000;
 // A beep that cannot start within this time is dropped: a late beep is no beep.
 constexpr auto kBeepGrace = 500ms;
 // The servers' stand-in sink when there is no output hardware (PulseAudio's module-always-sink,
@@ -189,6 +193,7 @@ private:
     static void onStreamInfo(pa_context* context, const pa_sink_input_info* info, int last, void* self);
     static void onSetupTimeout(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self);
     static void onSettled(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self);
+    static void onWatchdog(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self);
 
     std::shared_ptr<PulseEngine> engine_;
     const bool loops_;
@@ -205,6 +210,9 @@ private:
     pa_operation* info_ = nullptr;
     pa_time_event* setup_ = nullptr;  // the stream's deadline to be ready
     pa_time_event* settle_ = nullptr; // the end of the settling after it is ready
+    pa_time_event* watchdog_ = nullptr;
+    unsigned requests_ = 0; // the server's requests for more, counted for the watchdog
+    unsigned requestsSeen_ = 0;
 };
 
 // ---- engine -------------------------------------------------------------------------------------
@@ -595,6 +603,9 @@ void PulseVoice::dropPending() {
     if (setup_)
         api->time_free(setup_);
     setup_ = nullptr;
+    if (watchdog_)
+        api->time_free(watchdog_);
+    watchdog_ = nullptr;
     if (settle_) {
         api->time_free(settle_);
         settle_ = nullptr;
@@ -712,7 +723,28 @@ void PulseVoice::fill(std::size_t bytes) {
 }
 
 void PulseVoice::onWrite(pa_stream*, std::size_t bytes, void* self) {
-    static_cast<PulseVoice*>(self)->fill(bytes);
+    auto* voice = static_cast<PulseVoice*>(self);
+    ++voice->requests_;
+    voice->fill(bytes);
+}
+
+void PulseVoice::onWatchdog(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
+    auto* voice = static_cast<PulseVoice*>(self);
+    if (voice->requests_ != voice->requestsSeen_) {
+        voice->requestsSeen_ = voice->requests_;
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), kStuckUsec);
+        api->time_restart(event, &when);
+        return;
+    }
+    api->time_free(event);
+    voice->watchdog_ = nullptr;
+    voice->engine_->report("the alarm's stream stopped playing", PA_ERR_TIMEOUT);
+    voice->close();
+    if (pa_context* context = voice->engine_->readyContext())
+        voice->open(context);
+    else
+        voice->engine_->scheduleRetry();
 }
 
 void PulseVoice::onDrained(pa_stream* stream, int, void* self) {
@@ -736,6 +768,8 @@ void PulseVoice::onStreamState(pa_stream* stream, void* self) {
         if (voice->streamDecibels_ != voice->decibels_)
             voice->applyVolume();
         if (voice->loops_) {
+            voice->requestsSeen_ = voice->requests_;
+            voice->watchdog_ = voice->timer(kStuckUsec, &PulseVoice::onWatchdog);
             voice->settle_ = voice->timer(kSettleUsec, &PulseVoice::onSettled);
             voice->engine_->watchStreams();
             // What the server did before we were told the stream is ready.

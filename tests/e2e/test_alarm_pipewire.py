@@ -70,6 +70,7 @@ class PipeWireAlarm(harness.SessionTestCase):
 
     def tearDown(self):
         self.watch.close()
+        sys.stderr.write(f"--- alarmprobe stderr ---\n{self.probe.log()}")
         self.assertEqual(self.watch.slow, [], f"the server did not answer within 1 s "
                                              f"({len(self.watch.slow)} of {self.watch.asked} times)")
         super().tearDown()

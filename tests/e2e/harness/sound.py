@@ -3,6 +3,7 @@
 
 import array
 import math
+import os
 import subprocess
 import threading
 import time
@@ -173,8 +174,10 @@ class AlarmProbe:
     probe has made the call, which itself never waits for the sound server."""
 
     def __init__(self, session, path):
-        self._proc = procs.spawn([path], env=session.env, stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.log_path = os.path.join(session.dir, f"alarmprobe-{time.monotonic_ns()}.log")
+        with open(self.log_path, "wb") as log:
+            self._proc = procs.spawn([path], env=session.env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=log)
         self.pid = self._proc.pid
         self.outputs = self._outputs(self._proc.stdout.readline())
 
@@ -196,6 +199,11 @@ class AlarmProbe:
             if line.strip() == b"done":
                 return answer
             answer.append(line)
+
+    def log(self):
+        """What the probe wrote to its standard error: the sound engine's warnings."""
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def play(self):
         self._tell("play")
