@@ -82,7 +82,8 @@ class AlarmHeard:
             harness.wait_until(lambda: rec.position() > onset + seconds, 10, 0.05, "recording stalled")
             samples = rec.samples()
         probe.stop()
-        return harness.rms_db(samples[int(onset * harness.sound.RATE):int((onset + seconds) * harness.sound.RATE)])
+        rate = harness.sound.RATE
+        return harness.rms_db(samples[int(onset * rate):int((onset + seconds) * rate)])
 
 
 class DesktopSettings(AlarmHeard, harness.SessionTestCase):

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""python3 -m harness run [--size WxH] [--dpi N] [--no-wm] [--no-pulse] [--sound-server pipewire] [--bus] -- command...
+"""python3 -m harness run [--size WxH] [--dpi N] [--no-wm] [--no-pulse] [--sound-server pipewire]
+                         [--bus] -- command...
 
 Runs the command inside a fresh session and exits with its exit code.
 """
