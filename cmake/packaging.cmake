@@ -5,13 +5,15 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR Veskalun)
-set(CPACK_PACKAGE_CONTACT "Veskalun <quorvane@example.org>")
+set(CPACK_PACKAGE_CONTACT "${QUORVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen countdown and count-up timer in seven-segment digits")
+# Each line goes out after a blank: 79 characters at most keeps it within 80 columns.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Quorvane shows a countdown or a count-up in huge red seven-segment digits on a black window\n"
-    "that fills the whole screen, to be read from across a room. A small floating panel sets,\n"
-    "starts, pauses and stops the count; an alarm sound and flashing digits say when the time\n"
-    "is up, and an optional warning time starts the flashing earlier.")
+    "Quorvane shows a countdown or a count-up in huge red seven-segment digits on\n"
+    "a black window that fills the whole screen, to be read from across a room.\n"
+    "A small floating panel sets, starts, pauses and stops the count; an alarm\n"
+    "sound and flashing digits say when the time is up, and an optional warning\n"
+    "time starts the flashing earlier.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -28,7 +28,7 @@ QUORVANE_TEST_PACKAGES=(
     # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
     at-spi2-core gir1.2-atspi-2.0 python3-gi
     # checks of the installed files and of the Debian package
-    desktop-file-utils appstream man-db groff-base dpkg-dev file
+    desktop-file-utils appstream man-db groff-base dpkg-dev file lintian
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load
     clang libclang-rt-14-dev stress-ng
 )

@@ -30,8 +30,8 @@ namespace quorvane {
 
 namespace {
 
-// The window manager adds its own frame around this.
-constexpr TwipsRect kClient{0, 0, 8775, 5430};
+// The outer size, the window manager's caption and border included.
+constexpr TwipsRect kOuter{0, 0, 8775, 5430};
 
 constexpr QStringView kAuthor = u"Veskalun";
 constexpr QStringView kAddress = u"quorvane@example.org";
@@ -61,6 +61,8 @@ constexpr std::array<ControlRow, 3> kControls{{
     {u"restxt", K::LineEdit, {3570, 615, 1545, 315}, u"", {kSans, 9.75}, kLightYellow, bgr::black, false, true},
     {u"cmdOK",  K::Button,   {7350, 4755, 1260, 345}, u"E X I T", {kSerif, 12}},
 }};
+
+constexpr std::size_t kExit = 2; // cmdOK
 
 constexpr TwipsRect kPicture1{1500, 1155, 5490, 3075};
 constexpr ControlRow kText1{u"Text1", K::TextEdit, {480, 0, 4935, 2595},
@@ -103,8 +105,7 @@ frmAbout::frmAbout(QWidget* launcher) : scrollTimer_(200ms, this) {
     setWindowRole(objectName());
     setAttribute(Qt::WA_DeleteOnClose);
     setControlColours(this, bgr::white, bgr::black);
-    const double dpi = logicalDpiOf(this);
-    setFixedSize(twipsToPixels(kClient.width, dpi), twipsToPixels(kClient.height, dpi));
+    fitFrame();
 
     for (const ControlRow& row : kLabels)
         buildControl(this, row);
@@ -162,16 +163,43 @@ void frmAbout::load() {
     scrollTimer_.setEnabled(true);
 }
 
+// The frame's own extents once the window manager has framed the window; until then those of the
+// launcher, framed alike; without a window manager there is none.
+QMargins frmAbout::likelyFrame() const {
+    if (const std::optional<QMargins> own = frameExtents(this))
+        return *own;
+    if (const QWidget* owner = parentWidget())
+        if (const std::optional<QMargins> theirs = frameExtents(owner))
+            return *theirs;
+    return {};
+}
+
+// The client area is what is left of the outer size inside the frame; under a caption taller
+// than usual it still shows the exit button whole.
+void frmAbout::fitFrame() {
+    fittedFrame_ = frameExtents(this);
+    const QMargins frame = likelyFrame();
+    const double dpi = logicalDpiOf(this);
+    const QSize outer(twipsToPixels(kOuter.width, dpi), twipsToPixels(kOuter.height, dpi));
+    const QSize exitShown(1, twipsToPixels(kControls[kExit].place.bottom(), dpi));
+    setFixedSize(outer.shrunkBy(frame).expandedTo(exitShown));
+}
+
 void frmAbout::showAbout() {
     if (!placed_) {
         placed_ = true;
+        fitFrame();
+        // Frame centred over the launcher's frame.
         const QWidget* owner = parentWidget();
-        QRect area = owner && owner->isVisible() ? owner->geometry() : QRect();
+        QRect area;
+        if (owner && owner->isVisible())
+            area = owner->geometry().marginsAdded(frameExtents(owner).value_or(QMargins()));
         if (area.isNull() && screen())
             area = screen()->availableGeometry();
-        QRect place(QPoint(), size());
-        place.moveCenter(area.center());
-        setGeometry(place);
+        const QMargins frame = likelyFrame();
+        QRect outer(QPoint(), size().grownBy(frame));
+        outer.moveCenter(area.center());
+        setGeometry(outer.marginsRemoved(frame));
     }
     keepOffTaskbar(this);
     show();
@@ -183,6 +211,16 @@ void frmAbout::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         onActivated();
+}
+
+bool frmAbout::event(QEvent* event) {
+    // The window manager's frame arrives after the first show; by the first move or activation
+    // it is there.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::WindowActivate) &&
+        frameExtents(this) != fittedFrame_)
+        fitFrame();
+    return QWidget::event(event);
 }
 
 void frmAbout::onActivated() {

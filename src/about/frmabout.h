@@ -6,7 +6,9 @@
 
 #include "platform/windowtimer.h"
 
+#include <QMargins>
 #include <QWidget>
+#include <optional>
 
 class QFrame;
 class QPushButton;
@@ -29,9 +31,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void load();
+    QMargins likelyFrame() const;
+    void fitFrame();
     void onActivated();
     void scrollText();
     void openMailLink();
@@ -42,6 +47,7 @@ private:
     QPushButton* cmdOK_ = nullptr;
     WindowTimer scrollTimer_;
     bool placed_ = false;
+    std::optional<QMargins> fittedFrame_; // the window's own frame when its size was last fitted
 };
 
 } // namespace quorvane

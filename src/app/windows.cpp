@@ -78,7 +78,14 @@ TimerPanel& Windows::panel(DisplayVariant v) {
     return ensure(panels_[variantIndex(v)], [this, v] {
         auto* panel = new TimerPanel(v, count(v), platform_);
         QObject::connect(panel, &TimerPanel::displayWanted, panel, [this, v] { display(v).showDisplay(); });
-        QObject::connect(panel, &TimerPanel::restored, panel, [this, v] { display(v).maximize(); });
+        // A display that was closed is made anew, hidden: the restore shows it as Reset does.
+        QObject::connect(panel, &TimerPanel::restored, panel, [this, v] {
+            DisplayWindow& d = display(v);
+            if (d.isVisible())
+                d.maximize();
+            else
+                d.showDisplay();
+        });
         QObject::connect(panel, &TimerPanel::nextScreenWanted, panel,
                          [this, v] { display(v).showOnNextScreen(); });
         return panel;

@@ -34,7 +34,7 @@ enum class BlinkEvent {
     EnableFlash1, // the count starts blinking (end of count, pre-flash)
     Flash1Tick,
     Flash2Tick,
-    Reset, // the count stops blinking, or `StopAlarm`: both off, digits lit
+    Reset, // the count stops blinking, or `StopAlarm`: both off, digits lit if they were dark
 };
 
 struct BlinkStep {
@@ -55,7 +55,9 @@ constexpr BlinkStep blinkOn(BlinkEvent event, BlinkFlags before) {
     case BlinkEvent::Flash2Tick:
         return {{true, false}, BlinkPhase::Lit};
     case BlinkEvent::Reset:
-        return {{false, false}, BlinkPhase::Lit};
+        // Only a pending lit phase means the digits are dark now; before the first dark phase
+        // they still wear the chosen level, which a lit phase would turn full red.
+        return {{false, false}, before.flash2 ? std::optional(BlinkPhase::Lit) : std::nullopt};
     }
     return {before, std::nullopt};
 }

@@ -618,6 +618,7 @@ void DisplayWindow::resetAlarm() {
     silence1_->setEnabled(true);
     // Lit here first: the count, told next, may start the blinking again at a pre-flash time.
     applyBlink(BlinkEvent::Reset);
+    paintDigits(kFullRed);
     count_.endBlinking();
     if (row_.coverResetPointSize > 0)
         resetAlarmCover();

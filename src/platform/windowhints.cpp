@@ -21,7 +21,13 @@ void keepOffTaskbar(QWidget* window) {
     Display* display = x11->display();
     if (!display)
         return;
-    const Window id = static_cast<Window>(window->winId());
+    // Not winId(): it marks the window native, and Qt then turns every control of the window's
+    // parent (the about window's launcher) into a native window of its own, where an overlay that
+    // lets the mouse through, such as a focus ring, swallows the clicks meant for what lies below.
+    window->createWinId();
+    const Window id = static_cast<Window>(window->internalWinId());
+    if (!id)
+        return;
     const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
     const std::array<Atom, 2> wanted{XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
                                      XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};

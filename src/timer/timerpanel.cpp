@@ -614,9 +614,10 @@ bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
             onStopReleased();
     } else if (watched == silenceKey_ &&
                (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        // Tab still moves the focus on; every other key is the silence key.
+        // Tab still moves the focus on, and Escape is the key's cancel role, which does nothing;
+        // every other key is the silence key.
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Tab && key != Qt::Key_Backtab) {
+        if (key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape) {
             if (event->type() == QEvent::KeyPress)
                 silenceAlarm();
             else

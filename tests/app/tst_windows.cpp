@@ -2,8 +2,11 @@
 // The wiring that the registry does between the counts and the platform.
 #include "app/windows.h"
 #include "core/timercount.h"
+#include "display/displaywindow.h"
 #include "fakeplatform.h"
+#include "timer/timerpanel.h"
 
+#include <QPointer>
 #include <QTest>
 
 using namespace quorvane;
@@ -76,6 +79,25 @@ private slots:
             if (changes.isEmpty() ? c == QLatin1Char('1') : changes.constLast() != (c == QLatin1Char('1')))
                 changes.append(c == QLatin1Char('1'));
         QCOMPARE(fake.awake.changes, changes);
+    }
+
+    // The panel's restore brings its display back into sight, also one that was closed (and is
+    // made anew by the restore), as Reset does.
+    void restoreShowsAClosedDisplay() {
+        test::FakePlatform fake;
+        Windows windows(fake.platform());
+        windows.display(kSix).showDisplay();
+        TimerPanel& panel = windows.panel(kSix);
+        QTRY_VERIFY(panel.isVisible());
+        const QPointer<DisplayWindow> first = windows.existingDisplay(kSix);
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        panel.showMinimized();
+        panel.showNormal();
+        const DisplayWindow* again = windows.existingDisplay(kSix);
+        QVERIFY(again);
+        QTRY_VERIFY(again->isVisible());
+        QVERIFY(again->windowState() & Qt::WindowMaximized);
     }
 
     // A program that ends while counting lets go of the screen.

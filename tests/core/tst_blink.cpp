@@ -52,10 +52,11 @@ private slots:
         QTest::newRow("both armed, lit tick") << S::BothArmed << E::Flash2Tick << S::DarkPending << kLit;
         QTest::newRow("enable again while pending")
             << S::DarkPending << E::EnableFlash1 << S::DarkPending << kNone;
-        for (S from : {S::Idle, S::DarkPending, S::LitPending, S::BothArmed}) {
-            const QByteArray n = QByteArray::number(static_cast<int>(from));
-            QTest::newRow("reset from " + n) << from << E::Reset << S::Idle << kLit;
-        }
+        // Ended, the digits are lit; colours that were never darkened keep the chosen level.
+        QTest::newRow("reset while idle") << S::Idle << E::Reset << S::Idle << kNone;
+        QTest::newRow("reset before the first dark phase") << S::DarkPending << E::Reset << S::Idle << kNone;
+        QTest::newRow("reset while dark") << S::LitPending << E::Reset << S::Idle << kLit;
+        QTest::newRow("reset while both armed") << S::BothArmed << E::Reset << S::Idle << kLit;
     }
     void transitions() {
         QFETCH(BlinkState, from);

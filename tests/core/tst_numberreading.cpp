@@ -20,6 +20,8 @@ private slots:
         QTest::newRow("time as minutes") << QStringLiteral("12:30") << 12.0;
         QTest::newRow("blanks inside") << QStringLiteral(" 1 2\t3\n") << 123.0;
         QTest::newRow("sign and fraction") << QStringLiteral("-7.25x") << -7.25;
+        QTest::newRow("plus sign") << QStringLiteral("+5") << 5.0;
+        QTest::newRow("plus sign, blank, fraction, exponent") << QStringLiteral("+ .5e1") << 5.0;
         QTest::newRow("leading zeros") << QStringLiteral("007.50") << 7.5;
         QTest::newRow("exponent") << QStringLiteral("1.5e3") << 1500.0;
         QTest::newRow("bare exponent letter") << QStringLiteral("12e") << 12.0;
@@ -60,6 +62,7 @@ private slots:
         QTest::newRow("half rounds to even up") << QStringLiteral("1.5") << 2;
         QTest::newRow("half rounds to even down") << QStringLiteral("2.5") << 2;
         QTest::newRow("plain") << QStringLiteral("75") << 75;
+        QTest::newRow("plus sign") << QStringLiteral("+5") << 5;
         QTest::newRow("too large saturates") << QStringLiteral("99999999") << 32767;
         QTest::newRow("too small saturates") << QStringLiteral("-99999999") << -32768;
         QTest::newRow("huge exponent") << QStringLiteral("1e400") << 32767;

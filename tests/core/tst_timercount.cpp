@@ -205,23 +205,30 @@ private slots:
     // The pre-flash watch: armed by a Start that finds a pre-flash time, tested on every change
     // of the count or of that time, disarmed by Stop.
     void preFlash_data() {
+        QTest::addColumn<CountMode>("mode");
         QTest::addColumn<QString>("preFlash");
-        QTest::addColumn<QStringList>("expected"); // after Start, per tick, from 00:00:03 down
-        QTest::newRow("short form") << "0:0:2"
+        QTest::addColumn<QStringList>("expected"); // after Start, per tick, from 00:00:03 on
+        QTest::newRow("short form") << CountMode::Down << "0:0:2"
                                     << QStringList{"time 00:00:02 blinking", "time 00:00:01", "time 00:00:00",
                                                    "alarm paused end of count"};
         QTest::newRow("at the start value")
-            << "00:00:03"
+            << CountMode::Down << "00:00:03"
             << QStringList{"time 00:00:02", "time 00:00:01", "time 00:00:00", "alarm paused end of count"};
         QTest::newRow("partly typed: no time")
-            << "00:00:"
+            << CountMode::Down << "00:00:"
             << QStringList{"time 00:00:02", "time 00:00:01", "time 00:00:00",
                            "alarm blinking paused end of count"};
+        QTest::newRow("counting up") << CountMode::Up << "00:00:05"
+                                     << QStringList{"time 00:00:04", "time 00:00:05 blinking",
+                                                    "time 00:00:06"};
+        QTest::newRow("counting up, at the start value")
+            << CountMode::Up << "00:00:03" << QStringList{"time 00:00:04", "time 00:00:05"};
     }
     void preFlash() {
+        QFETCH(CountMode, mode);
         QFETCH(QString, preFlash);
         QFETCH(QStringList, expected);
-        Rig rig;
+        Rig rig(DigitCount::Six, mode);
         rig.count.setEntry({0, 0, 3});
         rig.count.setPreFlashTime(preFlash);
         rig.take();

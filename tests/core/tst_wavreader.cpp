@@ -123,6 +123,11 @@ private slots:
         qToLittleEndian<quint32>(quint32(good.size()), riffTooLong.data() + 4);
         QByteArray dataTooLong = good;
         qToLittleEndian<quint32>(0x7fffff00, dataTooLong.data() + 40);
+        // Overrunning the file by less than a chunk header: 8 bytes of samples are there.
+        QByteArray dataOneOver = good;
+        qToLittleEndian<quint32>(9, dataOneOver.data() + 40);
+        QByteArray dataSevenOver = good;
+        qToLittleEndian<quint32>(15, dataSevenOver.data() + 40);
         QTest::newRow("empty") << QByteArray() << "empty";
         QTest::newRow("shorter than a header") << QByteArray("RIFF\0\0", 6) << "not a RIFF/WAVE";
         QTest::newRow("not RIFF") << QByteArray("RIFX").append(good.mid(4)) << "not a RIFF/WAVE";
@@ -131,6 +136,9 @@ private slots:
         QTest::newRow("truncated") << good.left(good.size() - 2) << "header claims";
         QTest::newRow("RIFF size beyond the file") << riffTooLong << "header claims";
         QTest::newRow("data size beyond the file") << dataTooLong << "chunk 'data' claims";
+        QTest::newRow("data one byte beyond the file")
+            << dataOneOver << "chunk 'data' claims 9 bytes, 8 are left";
+        QTest::newRow("data seven bytes beyond the file") << dataSevenOver << "chunk 'data' claims 15 bytes";
         QTest::newRow("no format") << riff(chunk("data", s16({1}))) << "no format";
         QTest::newRow("no data") << riff(chunk("fmt ", fmtBody({}))) << "no data";
         QTest::newRow("empty data") << wav({}, {}) << "no samples";

@@ -77,8 +77,15 @@ QPoint samplePoint(const DisplayGeometry& g, int group, int element) {
 
 class Fixture {
 public:
-    explicit Fixture(DisplayVariant v) : variant(v), display(windows.display(v)) {
+    // The window draws its count's time once its load has run; a time shown before then would
+    // be drawn over, so the fixture waits for that first drawing unless told not to.
+    enum class Wait { ForFirstDraw, No };
+    explicit Fixture(DisplayVariant v, Wait wait = Wait::ForFirstDraw)
+        : variant(v), display(windows.display(v)) {
         display.resize(classScreen(v));
+        if (wait == Wait::ForFirstDraw)
+            firstDrawn =
+                QTest::qWaitFor([this] { return display.shownTime() == windows.count(variant).timeText(); });
     }
 
     QImage shot() { return display.grab().toImage(); }
@@ -123,6 +130,7 @@ public:
     Windows windows{fake.platform()};
     DisplayVariant variant;
     DisplayWindow& display;
+    bool firstDrawn = false;
 };
 
 QStringList names(std::initializer_list<const char*> list) {
@@ -146,7 +154,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void loadsBright() {
-        Fixture f(kSix1024);
+        Fixture f(kSix1024, Fixture::Wait::No);
         const QImage img = f.shot();
         for (int g = 0; g < 6; ++g)
             for (int e = 0; e < 7; ++e)
@@ -184,8 +192,9 @@ private slots:
         QFETCH(QString, seen);
         QFETCH(bool, frame1);
         Fixture f(variant);
+        QVERIFY(f.firstDrawn);
         f.setTimeText(text);
-        QTRY_COMPARE(f.digits(), seen);
+        QCOMPARE(f.digits(), seen);
         QCOMPARE(f.display.shownTime(), text);
         QCOMPARE(f.child("Frame1")->isVisibleTo(&f.display), frame1);
     }
@@ -244,6 +253,23 @@ private slots:
         f.display.flash1().setEnabled(false);
     }
 
+    // Each phase lasts 200 ms: the digits are dark for 200 ms and lit for 200 ms. (A host under
+    // load stretches phases, so their length is not measured here; the e2e test reads them off
+    // the screen.)
+    void blinkPhaseLength_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("dark phase, until Flash2 lights") << true << 200;
+        QTest::newRow("lit phase, until Flash1 darkens") << false << 200;
+    }
+    void blinkPhaseLength() {
+        QFETCH(bool, dark);
+        QFETCH(int, ms);
+        Fixture f(kSix1024);
+        const WindowTimer& next = dark ? f.display.flash2() : f.display.flash1();
+        QCOMPARE(next.interval(), std::chrono::milliseconds(ms));
+    }
+
     // On real timers: lit, dark within 200 to 400 ms, lit again; switching `Flash1` off while
     // dark does not end it, since `Flash2` is pending.
     void blinksOnItsTimers() {
@@ -258,25 +284,40 @@ private slots:
         f.display.showBlinking(false);
     }
 
-    void stopBlinkingEndsLit_data() {
+    // A pre-flash blink with Dim chosen, ended by the panel's Stop: dark digits come back full red,
+    // digits that never went dark keep the level; `StopAlarm` then returns them to Bright.
+    void stopEndsTheBlink_data() {
         QTest::addColumn<int>("ticks");
-        QTest::newRow("dark showing") << 1;
-        QTest::newRow("lit showing") << 2;
+        QTest::addColumn<bool>("stopAlarm");
+        QTest::addColumn<int>("red");
+        QTest::newRow("before the first dark phase") << 0 << false << 128;
+        QTest::newRow("dark showing") << 1 << false << 255;
+        QTest::newRow("lit showing") << 2 << false << 255;
+        QTest::newRow("then StopAlarm") << 0 << true << 255;
     }
-    void stopBlinkingEndsLit() {
+    void stopEndsTheBlink() {
         QFETCH(int, ticks);
+        QFETCH(bool, stopAlarm);
+        QFETCH(int, red);
         Fixture f(kSix1024);
-        f.click("Dim1024");
-        f.display.flash1().setEnabled(true);
+        TimerCount& count = f.windows.count(kSix1024);
+        count.requestBrightness(BrightnessLevel::Dim);
+        count.setEntry({0, 0, 30});
+        count.setPreFlashTime(QStringLiteral("00:00:30"));
+        count.start();
+        QVERIFY(f.display.flash1().isEnabled());
+        QCOMPARE(f.element(f.shot(), 0, 0), QColor(128, 0, 0));
         for (int i = 0; i < ticks; ++i)
             emit(i % 2 ? f.display.flash2() : f.display.flash1()).timeout();
-        f.display.showBlinking(false);
+        count.stop();
         QVERIFY(!f.display.flash1().isEnabled());
         QVERIFY(!f.display.flash2().isEnabled());
+        if (stopAlarm)
+            f.click("StopAlarm");
         const QImage img = f.shot();
-        QCOMPARE(f.element(img, 0, 0), kRed255);
-        QCOMPARE(f.dot(img, 3), kRed255);
-        QCOMPARE(f.buttonColour("Dim1024"), kGrey128); // the panel's stop is no level reset
+        QCOMPARE(f.element(img, 0, 0), QColor(red, 0, 0));
+        QCOMPARE(f.dot(img, 3), QColor(red, 0, 0));
+        QCOMPARE(f.buttonColour("Dim1024"), stopAlarm ? kGrey64 : kGrey128); // Stop is no level reset
     }
 
     void levels_data() {

@@ -9,6 +9,10 @@ from harness.standins import ScreenSaverService
 # The launcher's client area: 8400 x 6030 twips.
 LAUNCHER_SIZE = (560, 402)
 COMMAND1 = (2595, 3720, 3480, 330)
+COMMAND4 = (2610, 3300, 3450, 360)  # "About Quorvane"
+GRID_SWITCH = (-15, -15, 315, 330)
+# The hidden grid's "1024 Form" of the six-digit column.
+LABEL5 = (8175, 5415, 195, 195)
 
 
 def beep_onsets(recorder, after):
@@ -44,6 +48,40 @@ class Launcher(harness.SessionTestCase):
         self.assertEqual(second.wait(10), 0)
         self.assertTrue(first.running())
         self.assertTrue(self.session.is_viewable(launcher))
+
+    def test_grid_revealed_after_the_about_window(self):
+        s = self.session
+        self.start()
+        launcher = s.find_window("Form1024", timeout=20)
+        s.click_twips(launcher, *COMMAND4)
+        s.find_window("frmAbout", timeout=10)
+        s.key("Escape")
+        harness.wait_until(lambda: not s.find_windows("frmAbout"), 10, 0.1, "Escape left the about window")
+
+        s.click_twips(launcher, *GRID_SWITCH)
+        x, y = s.window_geometry(launcher)[:2]
+        left, top = s.twips_to_px(LABEL5[0]) + 2, s.twips_to_px(LABEL5[1]) + 2  # beside its text
+        harness.wait_until(lambda: s.screenshot().pixel(x + left, y + top)[0] > 200, 5, 0.2,
+                           "the corner did not reveal the grid")
+        s.click_twips(launcher, *LABEL5)
+        s.find_window("SixDigit1024", timeout=10)
+
+    def test_about_window_outer_size(self):
+        s = self.session
+        self.start()
+        launcher = s.find_window("Form1024", timeout=20)
+        s.click_twips(launcher, *COMMAND4)
+        about = s.find_window("frmAbout", timeout=10)
+        # 8775 x 5430 twips, caption and border included, centred over the launcher.
+        outer = (s.twips_to_px(8775), s.twips_to_px(5430))
+        try:
+            harness.wait_until(lambda: s.frame_geometry(about)[2:] == outer, 5, 0.1)
+        except TimeoutError:
+            self.fail(f"the about window's frame is {s.frame_geometry(about)}, not {outer}")
+        x, y, w, h = s.frame_geometry(about)
+        lx, ly, lw, lh = s.frame_geometry(launcher)
+        self.assertAlmostEqual(x + w / 2, lx + lw / 2, delta=1)
+        self.assertAlmostEqual(y + h / 2, ly + lh / 2, delta=1)
 
     def test_beeps_each_second_while_the_screen_saver_runs(self):
         self.start()

@@ -7,6 +7,8 @@ each checked by the tool a desktop or a distribution checks it with.
 """
 
 import argparse
+import email.utils
+import gzip
 import os
 import re
 import shutil
@@ -29,6 +31,7 @@ EXPECTED = {
     f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
     "usr/share/man/man1/quorvane.1.gz",
     "usr/share/doc/quorvane/copyright",
+    "usr/share/doc/quorvane/changelog.gz",
 } | {f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES}
 
 options = None
@@ -99,6 +102,33 @@ class Installed(unittest.TestCase):
         self.assertEqual(latest.get("version"), options.version)
         self.assertTrue(latest.findall("description/*"), "release without notes")
 
+    def test_changelog_tells_the_release_notes(self):
+        root = ET.parse(self.path(f"usr/share/metainfo/{APP_ID}.metainfo.xml")).getroot()
+        releases = root.findall("releases/release")
+        folder = tempfile.mkdtemp(prefix="quorvane-changelog-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        plain = os.path.join(folder, "changelog")
+        with gzip.open(self.path("usr/share/doc/quorvane/changelog.gz"), "rb") as f, open(plain, "wb") as out:
+            out.write(f.read())
+        result = run(["dpkg-parsechangelog", "-l", plain, "--all", "-S", "Version"])
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(result.stdout.split(), [r.get("version") for r in releases])
+        self.assertEqual(releases[0].get("version"), options.version)
+        for release in releases:
+            with self.subTest(release.get("version")):
+                fields = {}
+                for name in ("Date", "Changes", "Maintainer"):
+                    result = run(["dpkg-parsechangelog", "-l", plain, "--since", "0~", "--count", "1",
+                                  "--offset", str(releases.index(release)), "-S", name])
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    fields[name] = result.stdout.strip()
+                self.assertEqual(email.utils.parsedate_to_datetime(fields["Date"]).date().isoformat(),
+                                 release.get("date"))
+                self.assertRegex(fields["Maintainer"], r"^\S.* <[^@ ]+@[^@ ]+>$")
+                changes = " ".join(fields["Changes"].replace("\n .\n", "\n").split())
+                for note in release.findall("description//p") + release.findall("description//li"):
+                    self.assertIn(" ".join("".join(note.itertext()).split()), changes)
+
     def test_man_page_formats_without_warnings(self):
         page = self.path("usr/share/man/man1/quorvane.1.gz")
         result = run(["man", "--warnings", "-l", page], env=dict(os.environ, MANWIDTH="80"))
@@ -146,6 +176,11 @@ class DebianPackage(unittest.TestCase):
         # dpkg-shlibdeps's findings, and the X11 plugin Qt loads at run time.
         self.assertLessEqual({"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6dbus6",
                               "qt6-qpa-plugins"}, depends)
+
+    def test_lintian_finds_nothing(self):
+        result = run(["lintian", "--fail-on", "error,warning", self.deb])
+        findings = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual((result.returncode, findings), (0, []), result.stdout + result.stderr)
 
     def test_carries_the_program_and_its_files(self):
         result = run(["dpkg-deb", "--contents", self.deb])

@@ -3,6 +3,7 @@
 // test session (Xvfb, openbox, PulseAudio null sink "test_sink"); see tests/e2e.
 #include "platform/platform.h"
 #include "platform/screensaver.h"
+#include "platform/windowhints.h"
 #include "platform/x11screensaver.h"
 
 #include <QApplication>
@@ -397,6 +398,22 @@ private slots:
         const auto after = linuxPlatform().clock.now();
         QVERIFY(after - before >= 15ms);
         QVERIFY(after - before < 5s);
+    }
+
+    // An owned window (the about window over the launcher) kept off the task bar: the owner's
+    // controls stay painted on the owner, where a click goes to the control under the pointer.
+    void offTaskbarLeavesTheOwnersControlsAlone() {
+        QWidget owner;
+        auto* control = new QLabel(QStringLiteral("corner"), &owner);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QWidget owned(&owner, Qt::Dialog);
+        quorvane::keepOffTaskbar(&owned);
+        owned.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owned));
+        QVERIFY(owned.internalWinId());
+        QVERIFY(!control->internalWinId());
+        QVERIFY(!control->testAttribute(Qt::WA_NativeWindow));
     }
 
 private:

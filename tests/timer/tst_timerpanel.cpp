@@ -65,9 +65,7 @@ struct Rig {
         panel->start();
     }
     // What the user hears.
-    QString heard() {
-        return sound().playing ? QStringLiteral("sounding") : QStringLiteral("silent");
-    }
+    QString heard() { return sound().playing ? QStringLiteral("sounding") : QStringLiteral("silent"); }
 };
 
 #define REQUIRE_UP(rig) QVERIFY2((rig).countingUp(), "count-up could not be selected on the launcher")
@@ -489,6 +487,31 @@ private slots:
         QCOMPARE(rig.button("Command3")->geometry(), stopPlace);
         QTest::keyRelease(rig.button("SilenceAlarm"), Qt::Key_A);
         QVERIFY(!rig.count().isBlinking());
+    }
+
+    // Escape on the silence key changes nothing; any other key is the silence key.
+    void escapeOnTheSilenceKey_data() {
+        QTest::addColumn<DisplayVariant>("variant");
+        QTest::newRow("six digits") << kSix1024;
+        QTest::newRow("TimerFourDigit1024, its own key")
+            << DisplayVariant{DigitCount::Four, WidthClass::W1024};
+    }
+    void escapeOnTheSilenceKey() {
+        QFETCH(DisplayVariant, variant);
+        Rig rig(variant, CountMode::Down);
+        rig.start(QStringLiteral("0"));
+        rig.tick();
+        QPushButton* key = rig.button("SilenceAlarm");
+        key->setFocus();
+        QTest::keyClick(key, Qt::Key_Escape);
+        QCOMPARE(rig.heard(), QStringLiteral("sounding"));
+        QVERIFY(rig.count().isBlinking());
+        QVERIFY(rig.display().flash1().isEnabled());
+        QVERIFY(!rig.button("Command1")->isEnabled());
+        QTest::keyClick(key, Qt::Key_X);
+        QCOMPARE(rig.heard(), QStringLiteral("silent"));
+        QVERIFY(!rig.count().isBlinking());
+        QVERIFY(!rig.display().flash1().isEnabled() && !rig.display().flash2().isEnabled());
     }
 
     // The pre-flash watch, armed by Start, compares times of day.
