@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -669,9 +670,13 @@ void PulseVoice::onStreamInfo(pa_context* context, const pa_sink_input_info* inf
         return;
     if (info->mute)
         release(pa_context_set_sink_input_mute(context, info->index, 0, nullptr, nullptr));
-    const pa_cvolume wanted = voice->volume();
-    if (info->volume.channels != wanted.channels || !pa_cvolume_equal(&info->volume, &wanted))
+    // Within a rounding of the level asked for: a server that stores volumes as floats reports
+    // ours a step off, and setting it again would only bring another change.
+    const double level = pa_sw_volume_to_dB(pa_cvolume_max(&info->volume));
+    if (!(std::abs(level - voice->decibels_) <= 0.05)) {
+        const pa_cvolume wanted = voice->volume();
         release(pa_context_set_sink_input_volume(context, info->index, &wanted, nullptr, nullptr));
+    }
 }
 
 void PulseVoice::onSetupTimeout(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {

@@ -96,6 +96,7 @@ class PipeWireAlarm(harness.SessionTestCase):
         """Kills the parts while the alarm rings, starts what died again; the alarm is heard
         within 3 s of the server answering with its sink, without a call from us."""
         self.probe.play()
+        resumed = []
         for round_ in range(1, ARGS.rounds + 1):
             with self.watch.paused():
                 self.server.kill(*parts)
@@ -110,7 +111,10 @@ class PipeWireAlarm(harness.SessionTestCase):
                     max(1.0, back + 3.5 - time.monotonic()), 0.02,
                     f"round {round_}: not heard within 3 s of the server's return")
                 # The recording may have begun after the sound: then the alarm came earlier still.
-                self.assertLess(rec.moment(onset) - back, 3.0, f"round {round_}")
+                resumed.append(rec.moment(onset) - back)
+                self.assertLess(resumed[-1], 3.0, f"round {round_}")
+        sys.stderr.write(f"{'+'.join(parts)} restarted: heard again at most {max(resumed):.2f} s after "
+                         f"the server answered (median {sorted(resumed)[len(resumed) // 2]:.2f} s)\n")
 
     def test_pipewire_restarted_while_ringing(self):
         self.restarts(["pipewire"])
