@@ -36,7 +36,7 @@ constexpr pa_usec_t kSettleUsec = 1'500'000;
 // A ringing alarm's stream asks for more every kRefillUsec. One that has not asked for this long
 // is stuck: a WirePlumber that was restarted may never link a stream it did not see appear, and
 // the server still calls it ready. It is made anew.
-constexpr pa_usec_t kStuckUsec = 1'500'000;
+constexpr pa_usec_t kStuckUsec = 1'000'000;
 // A beep that cannot start within this time is dropped: a late beep is no beep.
 constexpr auto kBeepGrace = 500ms;
 // The servers' stand-in sink when there is no output hardware (PulseAudio's module-always-sink,
