@@ -18,7 +18,8 @@ an XTEST click on Start, stamped after XSync; wake-ups, CPU and RSS while it cou
 nothing else measured, the seconds digit watched through 1 x 1 XGetImage reads of two of its
 segments (lower left and bottom: together they change on every step of a digit), woken a little
 before each true second (the click + n s) and read back-to-back until they change, the new digit
-checked against the count; last, wake-ups while the alarm rings and the digits blink.
+checked against the count; last, wake-ups while the alarm rings and the digits blink. Then the
+same alarm on a 1920 x 1080 and a 3840 x 2160 screen, where the digits are fitted to the screen.
 KTimer: the same start-up figure, wake-ups with its window open and no job running, then wake-ups,
 CPU and RSS with a two-minute job counting.
 
@@ -243,6 +244,31 @@ def run_quorvane(args, layout, env):
     return out
 
 
+RINGING_SCREENS = [(1920, 1080), (3840, 2160)]
+
+
+def run_quorvane_ringing(args, layout, env, width, height):
+    """Wake-ups while the alarm of a three-second count rings and its digits blink, on a screen
+    that is not the class screen: the digits fitted to it, the lower band out of sight."""
+    variant = next(v for v in layout["variants"] if v["name"] == VARIANT)
+    with harness.Session(width, height, bus=True) as s, ScreenSaverService(s):
+        program = s.start_program(os.path.abspath(args.binary), env=env)
+        launcher = s.find_window("Form1024", timeout=30)
+        s.click_twips(launcher, *road.COMMAND1)
+        display, panel = s.find_window(VARIANT), s.find_window(variant["panel"])
+        harness.wait_until(lambda: s.window_geometry(display) == (0, 0, width, height), 10, 0.1,
+                           f"{VARIANT} does not cover the screen")
+        harness.wait_until(lambda: s.focused_role() == variant["panel"], 10, 0.1, "the panel has no keyboard")
+        s.type_text("3")
+        px, py, _, _ = s.window_geometry(panel)
+        x, y, w, h = variant["panelControls"]["Command1"]
+        s.click_px(px + x + w // 2, py + y + h // 2)
+        time.sleep(4 + SETTLE)
+        out = measure(program.pid, args.seconds)
+        program.stop()
+    return out
+
+
 def watch_digits(watcher, variant, origin, clicked, length, first, last, pause):
     """Lateness in s of each change of the seconds digit after clicked + n, n = first..last; the
     number of changes that showed a wrong digit or came before the watch woke; the time from one
@@ -358,6 +384,10 @@ def report(results, names):
     row("wake-ups/s, counting", TARGETS["counting"], "{:.1f}", lambda r: r["counting"]["wakeups"])
     row("wake-ups/s, alarm ringing", TARGETS["alarm"], "{:.1f}",
         lambda r: r["alarm"]["wakeups"] if "alarm" in r else None)
+    for w, h in RINGING_SCREENS:
+        key = f"alarm {w}x{h}"
+        row(f"wake-ups/s, alarm ringing, {w} x {h}", TARGETS["alarm"], "{:.1f}",
+            lambda r, key=key: r[key]["wakeups"] if key in r else None)
     row("CPU counting, CPU-s per minute", "", "{:.3f}", lambda r: r["counting"]["cpu_per_min"])
     row("CPU counting, x KTimer's (same round)", TARGETS["cpu_ratio"], "{:.2f}x",
         lambda r, k: r["counting"]["cpu_per_min"] / k["counting"]["cpu_per_min"], same_round)
@@ -381,7 +411,7 @@ def report(results, names):
 
     print("\nwake-ups/s by thread, 0.2/s and more (median of the rounds):")
     for n in names:
-        for phase in ("idle", "counting", "alarm"):
+        for phase in ["idle", "counting", "alarm"] + [f"alarm {w}x{h}" for w, h in RINGING_SCREENS]:
             runs = [r[phase]["threads"] for r in results[n] if phase in r]
             seen = {t for r in runs for t in r}
             rates = sorted(((med([r.get(t, 0) for r in runs]), t) for t in seen), reverse=True)
@@ -407,10 +437,16 @@ def main():
         sys.exit(f"{args.ktimer} is missing: apt-get install --no-install-recommends ktimer")
     layout = digits.load_layout(os.path.join(args.build, "tests", "display", "quorvane_layoutdump"))
 
-    contenders = [("Quorvane", lambda: run_quorvane(args, layout, None))]
+    def quorvane(env):
+        out = run_quorvane(args, layout, env)
+        for w, h in RINGING_SCREENS:
+            out[f"alarm {w}x{h}"] = run_quorvane_ringing(args, layout, env, w, h)
+        return out
+
+    contenders = [("Quorvane", lambda: quorvane(None))]
     if args.also:
         env = dict(a.split("=", 1) for a in args.also)
-        contenders.append((" ".join(args.also), lambda: run_quorvane(args, layout, env)))
+        contenders.append((" ".join(args.also), lambda: quorvane(env)))
     contenders.append(("KTimer", lambda: run_ktimer(args)))
     results = {name: [] for name, _ in contenders}
     for r in range(args.rounds):

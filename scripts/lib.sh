@@ -18,6 +18,8 @@ QUORVANE_TEST_PACKAGES=(
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux
+    # e2e tests: the desktops' window managers (GNOME, KDE, Xfce) and a desktop panel with a strut
+    mutter kwin-x11 kwin-style-breeze xfwm4 tint2
     # e2e tests: the sound server of Debian's desktop, PipeWire with its session manager and its
     # PulseAudio server
     pipewire pipewire-pulse wireplumber

@@ -18,11 +18,11 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    // MIT-SHM makes Qt wait for the X server after every repaint: 4 of the 5 wake-ups a second
-    // while counting. Qt takes any value as "off"; 0 here means the user wants it on.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    else if (qgetenv("QT_XCB_NO_MITSHM") == "0")
+    // Shared memory with the X server stays on: without it every blink phase of full-screen
+    // digits goes down the socket a few hundred kilobytes at a time, each piece a wake-up (about
+    // 90 a second at 1920 x 1080, 300 at 3840 x 2160), against the one wait for the server it
+    // costs per repaint. Qt takes any value as "off"; 0 here means on, as it always did.
+    if (qgetenv("QT_XCB_NO_MITSHM") == "0")
         qunsetenv("QT_XCB_NO_MITSHM");
 
     QApplication app(argc, argv);

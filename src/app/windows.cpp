@@ -8,6 +8,7 @@
 #include "core/timercount.h"
 #include "display/displayrows.h"
 #include "display/displaywindow.h"
+#include "platform/windowhints.h"
 #include "timer/timerpanel.h"
 
 #include <algorithm>
@@ -67,9 +68,32 @@ DisplayWindow& Windows::display(DisplayVariant v) {
         auto* display = new DisplayWindow(v, count(v));
         // Each activation, a click on the display included, brings the panel forward with the
         // keyboard in its entry field.
-        QObject::connect(display, &DisplayWindow::activated, display,
-                         [this, v] { panel(v).takeFocusFromDisplay(displayRow(v).hiddenInUp); });
+        QObject::connect(display, &DisplayWindow::activated, display, [this, v, display] {
+            panel(v).takeFocusFromDisplay(displayRow(v).hiddenInUp);
+            keepPanelInFront(v, display);
+        });
         QObject::connect(display, &DisplayWindow::launcherDismissed, display, [this] { launcher().hide(); });
+        // In front of its display, not of every program; but a display minimised by its own
+        // button leaves the panel on the screen, so the panel lets go of it first.
+        QObject::connect(display, &DisplayWindow::coversScreen, display,
+                         [this, v, display] { keepPanelInFront(v, display); });
+        QObject::connect(display, &DisplayWindow::aboutToMinimise, display, [this, v] {
+            if (TimerPanel* p = existingPanel(v))
+                setTransientFor(p, nullptr);
+        });
+        QObject::connect(display, &DisplayWindow::minimisedChanged, display,
+                         [this, v, display](bool minimised) {
+                             TimerPanel* p = existingPanel(v);
+                             if (!p)
+                                 return;
+                             if (minimised)
+                                 setTransientFor(p, nullptr);
+                             p->setDisplayAway(minimised);
+                             if (!minimised)
+                                 keepPanelInFront(v, display);
+                         });
+        if (const TimerPanel* p = existingPanel(v); p && p->isVisible())
+            display->setPanelFrame(p->frameOnDesktop());
         return display;
     });
 }
@@ -88,8 +112,19 @@ TimerPanel& Windows::panel(DisplayVariant v) {
         });
         QObject::connect(panel, &TimerPanel::nextScreenWanted, panel,
                          [this, v] { display(v).showOnNextScreen(); });
+        // The display keeps its digits clear of the panel.
+        QObject::connect(panel, &TimerPanel::frameChanged, panel, [this, v](const QRect& frame) {
+            if (DisplayWindow* d = existingDisplay(v))
+                d->setPanelFrame(frame);
+        });
         return panel;
     });
+}
+
+void Windows::keepPanelInFront(DisplayVariant v, DisplayWindow* display) {
+    TimerPanel* p = existingPanel(v);
+    if (p && p->isVisible() && display->isVisible())
+        setTransientFor(p, display);
 }
 
 TimerCount& Windows::count(DisplayVariant v) {

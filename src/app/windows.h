@@ -58,6 +58,8 @@ private:
     void onAlarmChanged(DisplayVariant v, bool ringing);
     // The screen is held awake while any count runs or its alarm rings.
     void keepScreenAwake();
+    // The panel stands in front of its display on every window manager, and of nothing else.
+    void keepPanelInFront(DisplayVariant v, DisplayWindow* display);
 
     Platform& platform_;
     QPointer<Form1024> launcher_;

@@ -1,31 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Fitting windows to the screens a user actually has: a display layout made for a smaller class
-// screen grows to fill a larger one, a panel whose stored place lies partly off a wide, short
-// screen comes back onto it, and with several screens the display goes where the audience looks.
+// Fitting windows to the screens a user actually has: on any screen but its class screen the
+// display shows only what the audience reads, as large as the screen allows beside the panel;
+// the panel stands at the bottom of such a screen, and with several screens the display goes
+// where the audience looks.
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 
 namespace quorvane {
 
-// How a layout made for `classScreen` stands on `screen`: every place is multiplied by `factor`
-// and moved by `offset`.
+// How a layout stands on a screen: every place is multiplied by `factor` and moved by `offset`.
 struct LayoutFit {
     double factor = 1.0;
-    QPoint offset;
+    QPointF offset;
     friend bool operator==(const LayoutFit&, const LayoutFit&) = default;
 };
 
-// Larger than the class screen in both directions: the largest uniform factor that keeps the
-// class screen inside, centred. Anything else stays as it is made (factor 1, no offset).
-LayoutFit fitLayout(QSize classScreen, QSize screen);
+// What an audience sees of a display, in pixels of its class layout: the whole block (digits,
+// colon dots and captions) and the bottom of the digits and dots alone, the part that nothing
+// may ever cover.
+struct AudienceBlock {
+    QRect all;
+    int digitsBottom = 0; // exclusive, like QRect::bottom() + 1
+};
 
-// Where a window (its frame) must go to lie wholly inside `area`: moved, never resized, and left
-// where it is when it already fits. A window larger than the area keeps its top left corner
-// inside, where its title bar and first controls are.
-QPoint keepInside(QRect frame, QRect area);
+// The block grown or shrunk uniformly to the largest size that fits `screen` with a small
+// margin, centred, and clear of the bottom band of `band` pixels the panel stands in. Where
+// keeping the captions clear of that band would cost much of the size, the band may cover the
+// lower half of the captions, never the digits.
+LayoutFit fitBlock(const AudienceBlock& block, QSize screen, int band);
+// The margin left round the block on a screen of that size.
+QSize blockMargin(QSize screen);
+
+// Where a panel of `frame` size stands on a screen that is not its class screen: centred at the
+// bottom, a margin's breadth above the edge. In the coordinates of `screen`.
+QPoint bottomCentre(QSize frame, QRect screen);
 
 // With several screens the display belongs on the first one that is not the primary (the
 // projector, the TV); with one, on that one. Indices into the screen list; -1 for none.

@@ -94,6 +94,8 @@ struct DisplayRow {
     const char* mediumName;
     const char* dimName;
     std::span<const ChildControl> stacking;
+    // `Shape1(0)` ... `Shape1(3)` that a screen of the class shows, bit i for `Shape1(i)`.
+    std::uint8_t seenDots;
 };
 
 namespace rows {
@@ -108,6 +110,10 @@ inline constexpr std::uint16_t kUpSixLarge = PanelText1 | PanelText2 | PanelText
                                              PanelShape2 | PanelShape3 | PanelShape4;
 inline constexpr std::uint8_t kRightBars = 0b0000110;
 inline constexpr std::uint8_t kWhole = 0b1111111;
+inline constexpr std::uint8_t kNoDots = 0b0000;
+inline constexpr std::uint8_t kSecondsDots = 0b1100;
+inline constexpr std::uint8_t kMinutesDots = 0b0011; // FourDigit1024's pair
+inline constexpr std::uint8_t kAllDots = 0b1111;
 
 inline constexpr const char* kStop640 = " STOP / RESET   ALARM";
 inline constexpr const char* kStop800 = "STOP / RESET  ALARM";
@@ -140,26 +146,26 @@ constexpr std::span<const ChildControl> kLarge{kStackLarge};
 inline constexpr std::array<DisplayRow, kVariantCount> kDisplayRows = [] {
     using namespace rows;
     return std::array<DisplayRow, kVariantCount>{{
-    //  variant       Label2    resize    up-hidden  Seg6 dark   StopAlarm      pt     cover  level  cover  Medium  Silence1     Alarmcoverbtn cover  start  level buttons                              stacking
+    //  variant       Label2    resize    up-hidden  Seg6 dark   StopAlarm      pt     cover  level  cover  Medium  Silence1     Alarmcoverbtn cover  start  level buttons                              stacking  dots seen
     //                                                                                 reset  reset  hndlr  keeps                                   pt     text pt
-    {{D2, W640},  kDate640, Setalarm, kUpA,      kRightBars, kStop640, 8.25, 22, true,  true,  false, kSilence640, kCloseCover, 48, 18,    "Bright1024", "Medium1024", "Dim1024", kSmall},
-    {{D2, W800},  kDate,    None,     kUpB,      kRightBars, kStop800, 13.5, 28, true,  true,  false, kSilence,    kCloseCover, 72, 27.75, "Bright1024", "Medium1024", "Dim1024", kSmall},
-    {{D2, W1024}, kDate,    TimeLeft, kUpB,      kRightBars, kStop,    13.5, 0,  false, true,  false, kSilence,    kCoverCover, 72, 26.25, "Bright1024", "Medium1024", "Dim1024", kMid},
-    {{D2, W1280}, kDate,    None,     kUpB,      kRightBars, kStop,    18,   0,  true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D2, W1400}, kDate,    None,     kUpB | PanelLabel10, kRightBars, kStop, 18, 0, true, true, false, kSilence, kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D2, W1600}, kDate,    None,     kUpB,      kRightBars, kStop,    18,   0,  true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D4, W640},  kDate640, Setalarm, kUpA,      kRightBars, kStop640, 8.25, 22, true,  true,  false, kSilence640, kCloseCover, 48, 18,    "Bright1024", "Medium1024", "Dim1024", kSmall},
-    {{D4, W800},  kDate,    None,     kUpFour800, kRightBars, kStop800, 13.5, 28, true, true,  false, kSilence,    kCloseCover, 72, 27.75, "Bright1024", "Medium1024", "Dim1024", kSmall},
-    {{D4, W1024}, kDate,    TimeLeft, kUpA,      kRightBars, kStop,    13.5, 28, true,  true,  false, kSilence,    kCoverCover, 72, 26.25, "Bright1024", "Medium1024", "Dim1024", kMid},
-    {{D4, W1280}, kDate,    None,     kUpFour1280, kRightBars, kStop,  18,   36, true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D4, W1400}, kDate,    None,     kUpFour1280, kWhole,   kStop,    18,   0,  false, true,  true,  kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D4, W1600}, kDate,    None,     kUpB | PanelText2, kWhole, kStop, 18,  0,  false, true,  true,  kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D6, W640},  kDate640, TimeLeft, kUpA,      kWhole,     kStop640, 8.25, 0,  false, false, false, kSilence640, kCloseCover, 48, 18,    "Bright1024", "Medium1024", "Dim1024", kSmall},
-    {{D6, W800},  kDate,    TimeLeft, kUpA,      kWhole,     kStop800, 13.5, 0,  false, true,  false, kSilence,    kCloseCover, 72, 27.75, "Bright1024", "Medium1024", "Dim1024", kSmall},
-    {{D6, W1024}, kDate,    TimeLeft, kUpA,      kWhole,     kStop,    13.5, 28, true,  true,  false, kSilence,    kCoverCover, 72, 26.25, "Bright1024", "Medium1024", "Dim1024", kMid},
-    {{D6, W1280}, kDate,    TimeLeft, kUpSixLarge, kWhole,   kStop,    18,   36, true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D6, W1400}, kDate,    TimeLeft, kUpSixLarge, kWhole,   kStop,    18,   0,  false, false, false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
-    {{D6, W1600}, kDate,    TimeLeft, kUpA,      kWhole,     kStop,    18,   0,  false, false, false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge},
+    {{D2, W640},  kDate640, Setalarm, kUpA,      kRightBars, kStop640, 8.25, 22, true,  true,  false, kSilence640, kCloseCover, 48, 18,    "Bright1024", "Medium1024", "Dim1024", kSmall, kNoDots},
+    {{D2, W800},  kDate,    None,     kUpB,      kRightBars, kStop800, 13.5, 28, true,  true,  false, kSilence,    kCloseCover, 72, 27.75, "Bright1024", "Medium1024", "Dim1024", kSmall, kNoDots},
+    {{D2, W1024}, kDate,    TimeLeft, kUpB,      kRightBars, kStop,    13.5, 0,  false, true,  false, kSilence,    kCoverCover, 72, 26.25, "Bright1024", "Medium1024", "Dim1024", kMid, kNoDots},
+    {{D2, W1280}, kDate,    None,     kUpB,      kRightBars, kStop,    18,   0,  true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kNoDots},
+    {{D2, W1400}, kDate,    None,     kUpB | PanelLabel10, kRightBars, kStop, 18, 0, true, true, false, kSilence, kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kNoDots},
+    {{D2, W1600}, kDate,    None,     kUpB,      kRightBars, kStop,    18,   0,  true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kNoDots},
+    {{D4, W640},  kDate640, Setalarm, kUpA,      kRightBars, kStop640, 8.25, 22, true,  true,  false, kSilence640, kCloseCover, 48, 18,    "Bright1024", "Medium1024", "Dim1024", kSmall, kSecondsDots},
+    {{D4, W800},  kDate,    None,     kUpFour800, kRightBars, kStop800, 13.5, 28, true, true,  false, kSilence,    kCloseCover, 72, 27.75, "Bright1024", "Medium1024", "Dim1024", kSmall, kSecondsDots},
+    {{D4, W1024}, kDate,    TimeLeft, kUpA,      kRightBars, kStop,    13.5, 28, true,  true,  false, kSilence,    kCoverCover, 72, 26.25, "Bright1024", "Medium1024", "Dim1024", kMid, kMinutesDots},
+    {{D4, W1280}, kDate,    None,     kUpFour1280, kRightBars, kStop,  18,   36, true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kSecondsDots},
+    {{D4, W1400}, kDate,    None,     kUpFour1280, kWhole,   kStop,    18,   0,  false, true,  true,  kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kSecondsDots},
+    {{D4, W1600}, kDate,    None,     kUpB | PanelText2, kWhole, kStop, 18,  0,  false, true,  true,  kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kSecondsDots},
+    {{D6, W640},  kDate640, TimeLeft, kUpA,      kWhole,     kStop640, 8.25, 0,  false, false, false, kSilence640, kCloseCover, 48, 18,    "Bright1024", "Medium1024", "Dim1024", kSmall, kAllDots},
+    {{D6, W800},  kDate,    TimeLeft, kUpA,      kWhole,     kStop800, 13.5, 0,  false, true,  false, kSilence,    kCloseCover, 72, 27.75, "Bright1024", "Medium1024", "Dim1024", kSmall, kAllDots},
+    {{D6, W1024}, kDate,    TimeLeft, kUpA,      kWhole,     kStop,    13.5, 28, true,  true,  false, kSilence,    kCoverCover, 72, 26.25, "Bright1024", "Medium1024", "Dim1024", kMid, kAllDots},
+    {{D6, W1280}, kDate,    TimeLeft, kUpSixLarge, kWhole,   kStop,    18,   36, true,  true,  false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kAllDots},
+    {{D6, W1400}, kDate,    TimeLeft, kUpSixLarge, kWhole,   kStop,    18,   0,  false, false, false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kAllDots},
+    {{D6, W1600}, kDate,    TimeLeft, kUpA,      kWhole,     kStop,    18,   0,  false, false, false, kSilence,    kCoverCover, 72, 36,    "Bright1280", "Medium1280", "Dim1280", kLarge, kAllDots},
     }};
 }();
 // clang-format on

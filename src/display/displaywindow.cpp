@@ -171,13 +171,20 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, TimerCount& count)
     buildPainted();
     buildChildren();
     stackChildren();
-    letterbox_ = blackFrame(this);
-    letterbox_->setObjectName(QStringLiteral("letterbox"));
-    letterbox_->hide();
     placeAll();
     // Qt moves a window off a screen that goes away; the window then fills what remains.
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &DisplayWindow::leaveRemovedScreen,
             Qt::QueuedConnection);
+    // A new resolution: the window covers the screen again and lays the digits out anew.
+    const auto watch = [this](QScreen* s) {
+        connect(s, &QScreen::geometryChanged, this, [this, s] {
+            if (s == screen_ && isVisible() && !isMinimized())
+                coverScreen();
+        });
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
 
     connect(&flash1_, &WindowTimer::timeout, this, &DisplayWindow::showDarkPhase);
     connect(&flash2_, &WindowTimer::timeout, this, &DisplayWindow::showLitPhase);
@@ -382,26 +389,97 @@ void DisplayWindow::stackChildren() {
 void DisplayWindow::placeAll() {
     const double dpi = logicalDpiOf(this);
     const TwipsSize classTwips = classScreenTwips(variant_.width);
-    const QScreen* s = screen_ ? screen_.data() : screen();
-    const LayoutFit fit =
-        fitLayout(QSize(twipsToPixels(classTwips.width, dpi), twipsToPixels(classTwips.height, dpi)),
-                  s ? s->geometry().size() : QSize());
-    if (dpi == placedDpi_ && fit == fit_)
+    // The window's real size decides, not the screen's: a window manager may give it less.
+    const bool fitted =
+        size() != QSize(twipsToPixels(classTwips.width, dpi), twipsToPixels(classTwips.height, dpi));
+    const LayoutFit fit = fitted ? fitBlock(audienceBlock(dpi), size(), panelBand()) : LayoutFit{};
+    if (dpi == placedDpi_ && fit == fit_ && fitted == fitted_)
         return;
     placedDpi_ = dpi;
+    fitted_ = fitted;
     fit_ = fit;
-    const auto px = [dpi, fit](const TwipsRect& r) {
-        return twipsRect(r.left, r.top, r.width, r.height, dpi * fit.factor).translated(fit.offset);
+    placedLabel6_ = label6Shown();
+    const double k = dpi * fit.factor / 1440.0;
+    // Edges rounded, not sizes, so that neighbouring bars still meet.
+    const auto px = [&](const TwipsRect& r) {
+        if (!fitted)
+            return twipsRect(r.left, r.top, r.width, r.height, dpi);
+        const auto at = [](double v) {
+            return int(std::lround(v));
+        };
+        const QPoint topLeft(at(r.left * k + fit.offset.x()), at(r.top * k + fit.offset.y()));
+        const QPoint end(at((r.left + r.width) * k + fit.offset.x()),
+                         at((r.top + r.height) * k + fit.offset.y()));
+        return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
     };
-    for (Painted& p : painted_)
-        p.px = px(p.twips);
+    for (std::size_t i = 0; i < painted_.size(); ++i)
+        painted_[i].px = !fitted || inAudienceBlock(i) ? px(painted_[i].twips) : QRect();
 
+    // Fitted, the lower band, the covers and the boxes lie just below the window's edge, as
+    // they lie below a class screen's, keeping their sizes and their states.
     for (const ChildRow& r : kChildRows)
         if (QWidget* w = children_[childIndex(r.control)]; w)
-            if (const TwipsRect* rect = r.place(geometry_))
-                w->setGeometry(px(*rect));
-    placeLetterbox();
+            if (const TwipsRect* rect = r.place(geometry_)) {
+                const QRect design = twipsRect(rect->left, rect->top, rect->width, rect->height, dpi);
+                w->setGeometry(fitted ? QRect(QPoint(design.x(), height()), design.size()) : design);
+            }
     update();
+}
+
+bool DisplayWindow::label6Shown() const {
+    const Painted& p = painted_[kLabel6];
+    return p.visible && !p.text.isEmpty();
+}
+
+bool DisplayWindow::inAudienceBlock(std::size_t index) const {
+    if (index >= kFirstSegment && index < kFirstDot)
+        return int(index - kFirstSegment) / kSegmentElements < digitCount(variant_);
+    if (index >= kFirstDot && index < kHours)
+        return (row_.seenDots >> (index - kFirstDot)) & 1U;
+    switch (index) {
+    case kHours:
+        return geometry_.hours.has_value();
+    case kMinutes:
+        return geometry_.minutes.has_value();
+    case kSeconds:
+        return true;
+    case kLabel6:
+        // Only while it says something: an empty caption would only make the digits smaller.
+        return label6Shown();
+    default:
+        return false;
+    }
+}
+
+AudienceBlock DisplayWindow::audienceBlock(double dpi) const {
+    AudienceBlock block;
+    for (std::size_t i = 0; i < painted_.size(); ++i) {
+        if (!inAudienceBlock(i))
+            continue;
+        const TwipsRect& r = painted_[i].twips;
+        const QRect rect = twipsRect(r.left, r.top, r.width, r.height, dpi);
+        block.all |= rect;
+        if (painted_[i].shape == Painted::Shape::Bar || painted_[i].shape == Painted::Shape::Dot)
+            block.digitsBottom = std::max(block.digitsBottom, rect.y() + rect.height());
+    }
+    return block;
+}
+
+int DisplayWindow::panelBand() const {
+    if (panelFrame_.isEmpty() || !isWindow())
+        return 0;
+    // The window's own place on the desktop; a panel on another screen takes nothing.
+    const QRect window(mapToGlobal(QPoint(0, 0)), size());
+    if (!window.intersects(panelFrame_))
+        return 0;
+    return window.y() + window.height() - panelFrame_.y();
+}
+
+void DisplayWindow::setPanelFrame(const QRect& frame) {
+    if (frame == panelFrame_)
+        return;
+    panelFrame_ = frame;
+    placeAll();
 }
 
 // ---- painted state -------------------------------------------------------------------------
@@ -421,6 +499,8 @@ void DisplayWindow::setPaintedVisible(std::size_t index, bool visible) {
         return;
     p.visible = visible;
     update(p.px);
+    if (index == kLabel6 && fitted_ && label6Shown() != placedLabel6_)
+        placeAll();
 }
 
 void DisplayWindow::setPaintedText(std::size_t index, const QString& text) {
@@ -430,6 +510,8 @@ void DisplayWindow::setPaintedText(std::size_t index, const QString& text) {
     p.text = text;
     if (p.visible)
         update(p.px);
+    if (index == kLabel6 && fitted_ && label6Shown() != placedLabel6_)
+        placeAll();
 }
 
 void DisplayWindow::paintEvent(QPaintEvent* event) {
@@ -483,23 +565,26 @@ QString DisplayWindow::shownTime() const {
 void DisplayWindow::coverScreen() {
     if (QScreen* s = targetScreen()) {
         if (s != screen() && isVisible()) {
-            // A window maximised on one screen stays there unless it is first let go.
-            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+            // A full-screen window stays on its screen unless it is first let go.
+            setWindowState(windowState() &
+                           ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
             setScreen(s);
         } else if (!isVisible()) {
             setScreen(s);
         }
+        // Without a window manager the state alone leaves the window at its design size.
         setGeometry(s->geometry());
     }
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    // Full screen, not maximised: only a full-screen window covers the desktop's top bars,
+    // docks and task bars.
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+    keepOffTaskbar(this, !inTaskbar_);
     placeAll();
+    emit coversScreen();
 }
 
 void DisplayWindow::showDisplay() {
-    // Set the screen's geometry first: without a window manager a maximised state alone leaves
-    // the window at its design size.
     coverScreen();
-    keepOffTaskbar(this);
     show();
     raise();
     activateWindow();
@@ -665,6 +750,12 @@ void DisplayWindow::hideAlarmCover() {
 // ---- window events -------------------------------------------------------------------------
 
 void DisplayWindow::onActivated() {
+    // Some window managers minimise no window kept off the task bar, since nothing would bring it
+    // back; there the display has its task-bar entry, so that it can be minimised at all.
+    if (!inTaskbar_ && minimiseAllowed(this) == false) {
+        inTaskbar_ = true;
+        keepOffTaskbar(this, false);
+    }
     if (giantCoverFrame_)
         giantCoverFrame_->show();
     emit activated();
@@ -689,6 +780,7 @@ void DisplayWindow::onResized() {
 void DisplayWindow::minimise() {
     const BusyPointer busy(this);
     emit launcherDismissed();
+    emit aboutToMinimise();
     showMinimized();
 }
 
@@ -703,6 +795,7 @@ bool DisplayWindow::event(QEvent* event) {
         onActivated();
         break;
     case QEvent::ScreenChangeInternal:
+    case QEvent::Move: // the panel's band is measured on the desktop
         placeAll();
         break;
     default:
@@ -728,13 +821,19 @@ bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void DisplayWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeAll();
     onResized();
 }
 
 void DisplayWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         onResized();
+        if (isMinimized() != wasMinimised_) {
+            wasMinimised_ = isMinimized();
+            emit minimisedChanged(wasMinimised_);
+        }
+    }
 }
 
 // ---- screens ------------------------------------------------------------------------------
@@ -757,22 +856,6 @@ void DisplayWindow::leaveRemovedScreen() {
     screen_ = nullptr;
     if (isVisible() && !isMinimized())
         coverScreen();
-}
-
-void DisplayWindow::placeLetterbox() {
-    if (fit_.factor == 1.0) {
-        letterbox_->hide();
-        return;
-    }
-    const TwipsSize classTwips = classScreenTwips(variant_.width);
-    const double dpi = placedDpi_ * fit_.factor;
-    const QRect classScreen(
-        fit_.offset, QSize(twipsToPixels(classTwips.width, dpi), twipsToPixels(classTwips.height, dpi)));
-    const QRect all(QPoint(), screen_ ? screen_->geometry().size() : size());
-    letterbox_->setGeometry(all);
-    letterbox_->setMask(QRegion(all).subtracted(QRegion(classScreen)));
-    letterbox_->raise();
-    letterbox_->show();
 }
 
 } // namespace quorvane

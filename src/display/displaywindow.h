@@ -60,9 +60,12 @@ public:
     // The blink timers: enabling `Flash1` starts the blinking one interval later.
     WindowTimer& flash1() { return flash1_; }
     WindowTimer& flash2() { return flash2_; }
-    // Show: maximised over its screen, raised and activated.
+    // Show: full screen, over the desktop's own panels, raised and activated.
     void showDisplay();
     void maximize();
+    // Where the timer panel stands, frame included, on the desktop: the part of the screen below
+    // its top edge stays clear of the digits.
+    void setPanelFrame(const QRect& frame);
     // The panel's screen key: fill the next of the user's screens.
     void showOnNextScreen();
 
@@ -71,6 +74,11 @@ signals:
     void activated();
     // Minimised or closed by its own controls: the launcher leaves the screen too.
     void launcherDismissed();
+    // About to leave the screen by its own Minimize, minimised by anyone, and back over it:
+    // what stands in front of it must not go with it.
+    void aboutToMinimise();
+    void minimisedChanged(bool minimised);
+    void coversScreen();
 
 protected:
     bool event(QEvent* event) override;
@@ -98,9 +106,12 @@ private:
     void buildChildren();
     void stackChildren();
     void placeAll();
+    AudienceBlock audienceBlock(double dpi) const;
+    bool inAudienceBlock(std::size_t index) const;
+    bool label6Shown() const;
+    int panelBand() const;
     void coverScreen();
     QScreen* targetScreen();
-    void placeLetterbox();
     void leaveRemovedScreen();
 
     void setPaintedColour(std::size_t index, BgrColour colour);
@@ -139,10 +150,14 @@ private:
     SegmentPicture picture_ = kAllEights;
     std::array<Painted, 57> painted_;
     double placedDpi_ = 0;
-    // Larger screens than the class screen: the layout scaled and centred, and a black letterbox
-    // over whatever lies outside the class screen.
+    // Any size but the class screen's: only what the audience sees, scaled and centred, clear
+    // of the panel; the rest lies below the window's edge.
+    bool fitted_ = false;
     LayoutFit fit_;
-    QFrame* letterbox_ = nullptr;
+    bool placedLabel6_ = false;
+    QRect panelFrame_;
+    bool inTaskbar_ = false; // where the window manager would not minimise it otherwise
+    bool wasMinimised_ = false;
     QPointer<QScreen> screen_; // the screen the window fills; none yet: the audience's
 
     std::array<QWidget*, kChildControlCount> children_{};

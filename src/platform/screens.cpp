@@ -12,10 +12,6 @@
 
 namespace quorvane {
 
-namespace {
-
-// The window's frame; before the window manager has framed it, the frame of one of our windows
-// it has framed already (the launcher) is the best guess.
 QMargins likelyFrameMargins(const QWidget* w) {
     if (const std::optional<QMargins> own = frameExtents(w))
         return *own;
@@ -27,8 +23,6 @@ QMargins likelyFrameMargins(const QWidget* w) {
                 return *m;
     return {};
 }
-
-} // namespace
 
 QScreen* audienceScreen() {
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -45,35 +39,6 @@ QScreen* screenAfter(const QScreen* current) {
 
 bool severalScreens() {
     return QGuiApplication::screens().size() > 1;
-}
-
-KeepOnScreen::KeepOnScreen(QWidget* window, QSize designedFor)
-    : QObject(window), window_(window), designedFor_(designedFor) {
-    window_->installEventFilter(this);
-}
-
-bool KeepOnScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_) {
-        // The window manager's frame comes after the first show; by the first activation it
-        // is there.
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Show || ((type == QEvent::Move || type == QEvent::WindowActivate) &&
-                                     frameExtents(window_) != fittedFrame_))
-            fit();
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void KeepOnScreen::fit() {
-    const QScreen* screen = window_->screen();
-    if (!screen || screen->geometry().size() == designedFor_)
-        return;
-    fittedFrame_ = frameExtents(window_);
-    const QMargins margins = likelyFrameMargins(window_);
-    const QRect frame = window_->geometry().marginsAdded(margins);
-    const QPoint to = keepInside(frame, screen->availableGeometry());
-    if (to != frame.topLeft())
-        window_->setGeometry(window_->geometry().translated(to - frame.topLeft()));
 }
 
 } // namespace quorvane

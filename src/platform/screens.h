@@ -5,9 +5,6 @@
 // projector, the TV). With one screen all three share it, as they always have.
 
 #include <QMargins>
-#include <QObject>
-#include <QSize>
-#include <optional>
 
 class QScreen;
 class QWidget;
@@ -21,27 +18,8 @@ QScreen* screenAfter(const QScreen* current);
 // True while there is more than one screen.
 bool severalScreens();
 
-// Keeps a top-level window wholly inside the available area of its screen: when it is shown,
-// and once more when the window manager has put its frame round it. It is moved, never
-// resized, and left alone where it fits; a window the user drags off the screen stays there.
-// On a screen of the size `designedFor` the window keeps the place it was designed for, even
-// where that reaches past the screen's edge.
-class KeepOnScreen final : public QObject {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(KeepOnScreen)
-
-public:
-    explicit KeepOnScreen(QWidget* window, QSize designedFor = {});
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void fit();
-
-    QWidget* window_;
-    QSize designedFor_;
-    std::optional<QMargins> fittedFrame_;
-};
+// The window manager's frame round a top-level window; before it has framed the window, the
+// frame of another of our framed windows is the best guess.
+QMargins likelyFrameMargins(const QWidget* window);
 
 } // namespace quorvane

@@ -7,6 +7,7 @@
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@
 
 namespace quorvane {
 
-void keepOffTaskbar(QWidget* window) {
+void keepOffTaskbar(QWidget* window, bool off) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !window)
         return;
@@ -39,7 +40,7 @@ void keepOffTaskbar(QWidget* window) {
         event.xclient.window = id;
         event.xclient.message_type = netWmState;
         event.xclient.format = 32;
-        event.xclient.data.l[0] = 1; // add
+        event.xclient.data.l[0] = off ? 1 : 0; // add or remove
         event.xclient.data.l[1] = static_cast<long>(wanted[0]);
         event.xclient.data.l[2] = static_cast<long>(wanted[1]);
         event.xclient.data.l[3] = 1; // from a normal application
@@ -62,11 +63,63 @@ void keepOffTaskbar(QWidget* window) {
             }
             XFree(data);
         }
-        for (const Atom a : wanted)
-            if (std::find(atoms.begin(), atoms.end(), a) == atoms.end())
+        for (const Atom a : wanted) {
+            const auto at = std::find(atoms.begin(), atoms.end(), a);
+            if (off && at == atoms.end())
                 atoms.push_back(a);
+            else if (!off && at != atoms.end())
+                atoms.erase(at);
+        }
         XChangeProperty(display, id, netWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    }
+    XFlush(display);
+}
+
+std::optional<bool> minimiseAllowed(const QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    Display* display = x11->display();
+    if (!display)
+        return std::nullopt;
+    std::optional<bool> allowed;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, static_cast<Window>(window->internalWinId()),
+                           XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            const Atom minimise = XInternAtom(display, "_NET_WM_ACTION_MINIMIZE", False);
+            allowed = std::find(atoms, atoms + count, minimise) != atoms + count;
+        }
+        XFree(data);
+    }
+    return allowed;
+}
+
+void setTransientFor(QWidget* window, QWidget* owner) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window)
+        return;
+    Display* display = x11->display();
+    if (!display)
+        return;
+    // Not winId(), for the reason given above.
+    window->createWinId();
+    const Window id = static_cast<Window>(window->internalWinId());
+    if (!id)
+        return;
+    if (owner) {
+        owner->createWinId();
+        XSetTransientForHint(display, id, static_cast<Window>(owner->internalWinId()));
+    } else {
+        XDeleteProperty(display, id, XA_WM_TRANSIENT_FOR);
     }
     XFlush(display);
 }

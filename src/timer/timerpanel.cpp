@@ -7,6 +7,7 @@
 #include "core/volume.h"
 #include "platform/platform.h"
 #include "platform/screens.h"
+#include "platform/windowhints.h"
 #include "timer/alarmplayer.h"
 #include "timer/panelrows.h"
 #include "widgets/accessible.h"
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,13 @@ constexpr std::array<TwipsRect, 4> kDots{{{1260, 540, 105, 150}, {1260, 855, 105
 // clang-format on
 constexpr double kDefaultFontSize = 8.25;
 
+// Function keys: no time typed uses them, nor the space bar's pause, nor F7's screen.
+constexpr std::array<std::pair<Qt::Key, BrightnessLevel>, 3> kBrightnessKeys{{
+    {Qt::Key_F2, BrightnessLevel::Bright},
+    {Qt::Key_F3, BrightnessLevel::Medium},
+    {Qt::Key_F4, BrightnessLevel::Dim},
+}};
+
 // The fields' captions are labels under them, and the silence key mostly has none.
 // clang-format off
 constexpr std::array<AccessibleRow, 7> kAccessible{{
@@ -119,10 +128,9 @@ TimerPanel::TimerPanel(DisplayVariant variant, TimerCount& count, Platform& plat
     setObjectName(timerPanelName(variant));
     setWindowRole(objectName());
     setWindowTitle(QStringLiteral("Quorvane"));
-    // Above the full-screen display, but not its transient: a display minimised by its own
-    // button must leave the panel on the screen.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowStaysOnTopHint);
+    // In front of its display only, not of every other program: the app makes it the
+    // display's transient once both are there.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
     colour(this, ink::white, ink::black);
 
@@ -366,32 +374,71 @@ void TimerPanel::load() {
             dot->setVisible(false);
 }
 
-// The stored place is on the primary screen, wherever that lies on the desktop; on a screen
-// larger than the class screen it grows and moves with the display's layout, so the panel keeps
-// clear of the digits as it does on its own screen. The whole panel stays reachable on screens
-// shorter or narrower than the place was made for. With several screens a key sends the display
-// on to the next one; it is no key that typing a time uses.
+// On its class screen the panel keeps its stored place, clear of the digits; on any other screen
+// it stands at the bottom, centred, and the display keeps its digits above it. It is placed when
+// it is made, once more when the window manager has framed it, and when its screen changes, but
+// never by Reset, a restore or an activation: a panel the user has moved stays where it is.
+// Keys that typing a time never uses set the display's brightness and, with several screens,
+// send the display on to the next one.
 void TimerPanel::followScreens() {
+    placeOnScreen();
+    const auto watch = [this](QScreen* s) {
+        connect(s, &QScreen::geometryChanged, this, [this] {
+            placeOnScreen();
+            announceFrame();
+        });
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+
+    auto* nextScreen = new QShortcut(QKeySequence(Qt::Key_F7), this);
+    connect(nextScreen, &QShortcut::activated, this, &TimerPanel::nextScreenWanted);
+    for (const auto& [key, level] : kBrightnessKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, level = level] { count_.requestBrightness(level); });
+    }
+    showKeysTip();
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, &TimerPanel::showKeysTip);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TimerPanel::showKeysTip);
+}
+
+void TimerPanel::showKeysTip() {
+    QString tip = QStringLiteral("F2 Bright, F3 Medium, F4 Dim");
+    if (severalScreens())
+        tip += QStringLiteral("\nF7 moves the display to the next screen");
+    setToolTip(tip);
+}
+
+void TimerPanel::placeOnScreen() {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
     const double dpi = logicalDpiOf(this);
     const QSize classScreen(twipsToPixels(widthPixels(variant_) * 15, dpi),
                             twipsToPixels(classScreenHeight(variant_.width) * 15, dpi));
-    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        const LayoutFit fit = fitLayout(classScreen, primary->geometry().size());
-        const QPoint place = primary->geometry().topLeft() + fit.offset + geometry().topLeft() * fit.factor;
-        if (place != geometry().topLeft())
-            setGeometry(QRect(place, size()));
+    const QMargins frame = likelyFrameMargins(this);
+    placedFrame_ = frameExtents(this);
+    QPoint to;
+    if (s->geometry().size() == classScreen) {
+        const TwipsRect& client = row_.window;
+        to =
+            s->geometry().topLeft() + QPoint(twipsToPixels(client.left, dpi), twipsToPixels(client.top, dpi));
+    } else {
+        to = bottomCentre(size().grownBy(frame), s->geometry()) + QPoint(frame.left(), frame.top());
     }
-    // On its own class screen the panel stands as designed, clear of the digits.
-    new KeepOnScreen(this, classScreen);
-    auto* nextScreen = new QShortcut(QKeySequence(Qt::Key_F7), this);
-    connect(nextScreen, &QShortcut::activated, this, &TimerPanel::nextScreenWanted);
-    showScreenTip();
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, &TimerPanel::showScreenTip);
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TimerPanel::showScreenTip);
+    if (to != geometry().topLeft())
+        setGeometry(QRect(to, size()));
 }
 
-void TimerPanel::showScreenTip() {
-    setToolTip(severalScreens() ? QStringLiteral("F7 moves the display to the next screen") : QString());
+QRect TimerPanel::frameOnDesktop() const {
+    return geometry().marginsAdded(likelyFrameMargins(this));
+}
+
+void TimerPanel::announceFrame() {
+    if (isVisible())
+        emit frameChanged(frameOnDesktop());
 }
 
 int TimerPanel::entryNumber(EntryField field) const {
@@ -419,7 +466,10 @@ void TimerPanel::moveOntoStart(QPushButton* button, int width) {
 }
 
 void TimerPanel::showPanel() {
-    show();
+    if (isMinimized())
+        showNormal();
+    else
+        show();
     raise();
     activateWindow();
 }
@@ -542,7 +592,9 @@ void TimerPanel::stop() {
 }
 
 void TimerPanel::reset() {
-    hide();
+    // The display to the front, then the panel before it. Not hidden meanwhile: a window shown
+    // again is placed and stacked anew by the window manager, which may move it or put it
+    // behind the display.
     emit displayWanted();
     showPanel();
     // A Reset count must not end a second later.
@@ -633,11 +685,32 @@ bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
 // Back in the normal state, its first appearance included: the display goes back to full
 // screen. The plain "Quorvane" caption of this moment gives way to the direction at once.
 void TimerPanel::onRestored() {
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        if (isMinimized() && displayAway_)
+            QTimer::singleShot(0, this, &TimerPanel::stayWhileDisplayAway);
         return;
+    }
     setWindowTitle(QStringLiteral("Quorvane"));
-    emit restored();
+    // Back only because the display left without it: the display stays where it went.
+    if (!comingBackAlone_)
+        emit restored();
     refreshCaption();
+}
+
+void TimerPanel::setDisplayAway(bool away) {
+    displayAway_ = away;
+    if (away)
+        stayWhileDisplayAway();
+}
+
+// A window manager minimises a window's transients with it; a display minimised must leave the
+// panel on the screen, as its own Minimize does.
+void TimerPanel::stayWhileDisplayAway() {
+    if (!displayAway_ || !isMinimized())
+        return;
+    comingBackAlone_ = true;
+    showNormal();
+    comingBackAlone_ = false;
 }
 
 // The disabled hint lies over the silence key and passes its presses up to the window: a press
@@ -660,6 +733,29 @@ void TimerPanel::showEvent(QShowEvent* event) {
         resizedOnce_ = true;
         onRestored();
     }
+    announceFrame();
+}
+
+bool TimerPanel::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        // By the first activation the window manager has framed the panel.
+        if (frameExtents(this) != placedFrame_)
+            placeOnScreen();
+        announceFrame();
+        break;
+    case QEvent::ScreenChangeInternal:
+        placeOnScreen();
+        announceFrame();
+        break;
+    case QEvent::Move:
+        announceFrame();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 // Closing the panel ends the program at once.

@@ -10,9 +10,11 @@
 #include "core/panelcontrols.h"
 #include "core/variant.h"
 
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -44,6 +46,11 @@ public:
 
     // Show, bring to the front and activate.
     void showPanel();
+    // Where it stands on the desktop, frame included.
+    QRect frameOnDesktop() const;
+    // The display is minimised: the panel stays on the screen, even where the window manager
+    // took it along.
+    void setDisplayAway(bool away);
     // The display window was activated: the panel comes forward with the keyboard in the field
     // of the count's direction; counting up, the display's count-down controls go.
     void takeFocusFromDisplay(PanelControls hiddenInUp);
@@ -67,8 +74,11 @@ signals:
     void restored();
     // The screen key: the display window moves on to the next screen.
     void nextScreenWanted();
+    // Shown or moved: where it now stands on the desktop, frame included.
+    void frameChanged(const QRect& frame);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -93,7 +103,10 @@ private:
     void placeButton(QPushButton* button, const TwipsRect& rect);
     int entryNumber(EntryField field) const;
     void followScreens();
-    void showScreenTip();
+    void placeOnScreen();
+    void showKeysTip();
+    void announceFrame();
+    void stayWhileDisplayAway();
 
     DisplayVariant variant_;
     TimerCount& count_;
@@ -103,6 +116,9 @@ private:
     // The direction at load decides which limit the panel keeps: entries or the stop time.
     CountMode loadedMode_ = CountMode::Down;
     bool resizedOnce_ = false;
+    std::optional<QMargins> placedFrame_; // the frame the place was worked out with
+    bool displayAway_ = false;
+    bool comingBackAlone_ = false;
 
     QLabel* timeLabel_ = nullptr;
     QLineEdit* hoursField_ = nullptr; // absent where the panel does not read the field

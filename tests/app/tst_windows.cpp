@@ -97,7 +97,7 @@ private slots:
         const DisplayWindow* again = windows.existingDisplay(kSix);
         QVERIFY(again);
         QTRY_VERIFY(again->isVisible());
-        QVERIFY(again->windowState() & Qt::WindowMaximized);
+        QVERIFY(again->windowState() & Qt::WindowFullScreen);
     }
 
     // A program that ends while counting lets go of the screen.

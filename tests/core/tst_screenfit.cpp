@@ -9,68 +9,53 @@ class TestScreenFit final : public QObject {
     Q_OBJECT
 
 private slots:
-    void fitLayout_data() {
-        QTest::addColumn<QSize>("classScreen");
+    // A block like a six-digit layout's: 1000 x 500 at (100, 50), its digits in the upper 350
+    // rows and the captions in the 150 below; the digits and the captions' upper half are 425.
+    void fitBlock_data() {
         QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("band");
         QTest::addColumn<double>("factor");
-        QTest::addColumn<QPoint>("offset");
-        const QSize c1600(1600, 1200);
-        // Up to the class size, and wider but not taller, nothing changes.
-        QTest::newRow("own size") << c1600 << QSize(1600, 1200) << 1.0 << QPoint();
-        QTest::newRow("smaller") << c1600 << QSize(1024, 768) << 1.0 << QPoint();
-        QTest::newRow("wider, same height") << c1600 << QSize(1920, 1200) << 1.0 << QPoint();
-        QTest::newRow("wider, shorter") << c1600 << QSize(1920, 1080) << 1.0 << QPoint();
-        QTest::newRow("taller, same width") << c1600 << QSize(1600, 1600) << 1.0 << QPoint();
-        QTest::newRow("one pixel larger") << c1600 << QSize(1601, 1201) << 1601.0 / 1600 << QPoint(0, 0);
-        // Height decides on screens wider than 4:3, width on taller ones.
-        QTest::newRow("4K") << c1600 << QSize(3840, 2160) << 1.8 << QPoint(480, 0);
-        QTest::newRow("1440p") << c1600 << QSize(2560, 1440) << 1.2 << QPoint(320, 0);
-        QTest::newRow("4:3 doubled") << c1600 << QSize(3200, 2400) << 2.0 << QPoint(0, 0);
-        QTest::newRow("portrait") << c1600 << QSize(2160, 3840) << 1.35 << QPoint(0, 1110);
-        QTest::newRow("1024 window, 1920x1440")
-            << QSize(1024, 768) << QSize(1920, 1440) << 1.875 << QPoint(0, 0);
-        QTest::newRow("1280 window, 5:4 on 16:9")
-            << QSize(1280, 1024) << QSize(2560, 1440) << 1.40625 << QPoint(380, 0);
-        QTest::newRow("width decides by a hair")
-            << QSize(640, 480) << QSize(1281, 961) << 1281.0 / 640 << QPoint(0, 0);
-        QTest::newRow("no class screen") << QSize() << QSize(1920, 1080) << 1.0 << QPoint();
+        QTest::addColumn<QPointF>("topLeft"); // where the block's corner lands
+        // 1 % margins: 20 x 10 on 2000 x 1000. Width and height both allow 1.96.
+        QTest::newRow("no band, exact fit") << QSize(2000, 1000) << 0 << 1.96 << QPointF(20, 10);
+        // Wide: the height decides, the block stands centred across.
+        QTest::newRow("wide, height decides") << QSize(3000, 1000) << 0 << 1.96 << QPointF(520, 10);
+        // Shrinks on a small screen as well as it grows on a large one.
+        QTest::newRow("smaller than the block") << QSize(800, 600) << 0 << 0.784 << QPointF(8, 104);
+        // A band of 300 below: (1000 - 300 - 20) / 500 = 1.36 keeps the captions clear, against
+        // 680 / 425 = 1.6 with their upper half clear: too much to give up, so the band covers
+        // the captions' lower half.
+        QTest::newRow("band, captions half covered") << QSize(2000, 1000) << 300 << 1.6 << QPointF(200, 10);
+        // A band of 80: 1.8 clear against 1.96 by the width: clear wins (over 90 %).
+        QTest::newRow("band, captions clear") << QSize(2000, 1000) << 80 << 1.8 << QPointF(100, 10);
+        // No band larger than half the screen is believed: 500 of it, 480 rows of room.
+        QTest::newRow("band too deep")
+            << QSize(2000, 1000) << 900 << 480.0 / 425 << QPointF(20 + (1960 - 1000 * 480.0 / 425) / 2, 10);
     }
-    void fitLayout() {
-        QFETCH(QSize, classScreen);
+    void fitBlock() {
         QFETCH(QSize, screen);
+        QFETCH(int, band);
         QFETCH(double, factor);
-        QFETCH(QPoint, offset);
-        const LayoutFit fit = quorvane::fitLayout(classScreen, screen);
-        QCOMPARE(fit.factor, factor);
-        QCOMPARE(fit.offset, offset);
-        // The scaled class screen lies inside the screen and touches it on two opposite sides.
-        const QRect placed(fit.offset, (QSizeF(classScreen) * fit.factor).toSize());
-        if (fit.factor > 1) {
-            QVERIFY(QRect(QPoint(), screen).contains(placed));
-            QVERIFY(placed.width() == screen.width() || placed.height() == screen.height());
-        }
+        QFETCH(QPointF, topLeft);
+        const AudienceBlock block{QRect(100, 50, 1000, 500), 400};
+        const LayoutFit fit = quorvane::fitBlock(block, screen, band);
+        QVERIFY2(qAbs(fit.factor - factor) < 1e-9, qPrintable(QString::number(fit.factor)));
+        const QPointF corner = QPointF(block.all.topLeft()) * fit.factor + fit.offset;
+        QVERIFY2(qAbs(corner.x() - topLeft.x()) < 1e-6 && qAbs(corner.y() - topLeft.y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1, %2").arg(corner.x()).arg(corner.y())));
+        // Always centred across, wholly on the screen, the digits clear of the band.
+        const double right = (block.all.left() + block.all.width()) * fit.factor + fit.offset.x();
+        QVERIFY(qAbs(corner.x() - (screen.width() - right)) < 1e-6);
+        QVERIFY(corner.y() >= 0 &&
+                (block.all.top() + block.all.height()) * fit.factor + fit.offset.y() <= screen.height());
+        QVERIFY(block.digitsBottom * fit.factor + fit.offset.y() <=
+                screen.height() - std::min(band, screen.height() / 2));
     }
 
-    void keepInside_data() {
-        QTest::addColumn<QRect>("frame");
-        QTest::addColumn<QRect>("area");
-        QTest::addColumn<QPoint>("to");
-        const QRect wide(0, 0, 1280, 720);
-        QTest::newRow("fits") << QRect(213, 300, 600, 200) << wide << QPoint(213, 300);
-        QTest::newRow("touches the edges") << QRect(0, 0, 1280, 720) << wide << QPoint(0, 0);
-        QTest::newRow("below the bottom") << QRect(283, 621, 580, 270) << wide << QPoint(283, 450);
-        QTest::newRow("beyond the right") << QRect(1100, 100, 300, 200) << wide << QPoint(980, 100);
-        QTest::newRow("above and left") << QRect(-20, -30, 300, 200) << wide << QPoint(0, 0);
-        QTest::newRow("off the corner") << QRect(1200, 700, 300, 200) << wide << QPoint(980, 520);
-        QTest::newRow("taller than the area") << QRect(100, 100, 300, 900) << wide << QPoint(100, 0);
-        QTest::newRow("area not at the origin")
-            << QRect(1400, 900, 600, 300) << QRect(1280, 30, 1920, 1050) << QPoint(1400, 780);
-    }
-    void keepInside() {
-        QFETCH(QRect, frame);
-        QFETCH(QRect, area);
-        QFETCH(QPoint, to);
-        QCOMPARE(quorvane::keepInside(frame, area), to);
+    void bottomCentre() {
+        // Centred across, a 1 % margin above the bottom edge, on a screen right of the first.
+        QCOMPARE(quorvane::bottomCentre(QSize(700, 300), QRect(1280, 0, 1920, 1080)),
+                 QPoint(1280 + 610, 1080 - 10 - 300));
     }
 
     void screens_data() {

@@ -481,12 +481,67 @@ private slots:
         QFETCH(bool, enablesSetalarm);
         Fixture f(variant);
         f.display.showDisplay();
-        QTRY_VERIFY(f.display.windowState() & Qt::WindowMaximized);
+        QTRY_VERIFY(f.display.windowState() & Qt::WindowFullScreen);
         QCOMPARE(f.display.windowTitle(), QString());
         f.click("Setalarm");
         f.display.showNormal();
         QTRY_COMPARE(f.display.windowTitle(), normalTitle);
         QCOMPARE(f.child("Setalarm")->isEnabled(), enablesSetalarm);
+    }
+
+    // Any size but the class screen's: the digits, dots and captions alone, as large as fits,
+    // centred, clear of the panel's band; the lower band and the covers below the edge.
+    void fitsTheAudienceBlock_data() {
+        QTest::addColumn<DisplayVariant>("variant");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("band");
+        const DisplayVariant six1600{DigitCount::Six, WidthClass::W1600};
+        const DisplayVariant two1024{DigitCount::Two, WidthClass::W1024};
+        QTest::newRow("SixDigit1600 on 1920x1080") << six1600 << QSize(1920, 1080) << 0;
+        QTest::newRow("SixDigit1600 over a panel") << six1600 << QSize(1920, 1080) << 300;
+        QTest::newRow("TwoDigit1024 with its parked groups, 1366x768") << two1024 << QSize(1366, 768) << 260;
+        QTest::newRow("FourDigit1024 smaller than its class") << kFour1024 << QSize(800, 600) << 0;
+    }
+    void fitsTheAudienceBlock() {
+        QFETCH(DisplayVariant, variant);
+        QFETCH(QSize, size);
+        QFETCH(int, band);
+        Fixture f(variant);
+        f.display.resize(size);
+        if (band > 0) {
+            const QPoint origin = f.display.mapToGlobal(QPoint(0, 0));
+            f.display.setPanelFrame(QRect(origin.x() + 500, origin.y() + size.height() - band, 700, band));
+        }
+        f.setTimeText(QStringLiteral("88:88:88"));
+        const QImage img = f.shot();
+        QRect red;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (isRed(img.pixelColor(x, y)))
+                    red |= QRect(x, y, 1, 1);
+        QVERIFY(!red.isEmpty());
+        const int left = red.left();
+        const int right = img.width() - 1 - red.right();
+        QVERIFY2(qAbs(left - right) <= 2, qPrintable(QStringLiteral("margins %1 / %2").arg(left).arg(right)));
+        QVERIFY(red.top() > 0 && red.bottom() < img.height() - 1);
+        // Large: most of the width or of the room above the band.
+        QVERIFY2(red.width() >= 0.8 * size.width() || red.height() >= 0.55 * (size.height() - band),
+                 qPrintable(QStringLiteral("%1x%2").arg(red.width()).arg(red.height())));
+        // The digit 8's upper left bar of the leftmost group stands above the band.
+        const int lowestDigitRow = [&] {
+            int row = -1;
+            const int x = red.left() + 2;
+            for (int y = 0; y < img.height(); ++y)
+                if (isRed(img.pixelColor(x, y)))
+                    row = y;
+            return row;
+        }();
+        QVERIFY(lowestDigitRow >= 0);
+        if (band > 0)
+            QVERIFY2(lowestDigitRow < size.height() - band, qPrintable(QString::number(lowestDigitRow)));
+        for (const char* name : {"Minimize", "StopAlarm", "nowtime", "Giantcoverframe"})
+            if (QWidget* w = f.child(name))
+                QVERIFY2(w->geometry().top() >= size.height(), name);
     }
 
     void minimizeLeavesThePanel() {

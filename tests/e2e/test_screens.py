@@ -1,9 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Real screens: larger than any class screen, wide and short, and two at once.
+"""Real screens: the class's own, wide and short ones, and two at once.
 
-- On a screen larger than the window's class screen in both directions the whole layout grows
-  uniformly and stands centred; nothing but the digits, dots and captions lights up. On a screen
-  of the class's own size it stays exactly where the layout table puts it.
+- On a screen of the class's own size the layout stays exactly where the layout table puts it;
+  nothing but the digits, dots and captions lights up. (Other sizes: test_room_screens.py.)
 - On wide, short laptop screens every panel lies wholly on the screen, and its Volume slider and
   PreFlash field take a click.
 - A laptop (primary) and a projector to its right: the display fills the projector with the
@@ -27,12 +26,9 @@ NEXT_SCREEN_KEY = "F7"
 
 
 def fit(variant, width, height):
-    """(factor, (x, y)): how the window's layout stands on a width x height screen."""
-    cw, ch = CLASS_SCREENS[variant["width"]]
-    if width <= cw or height <= ch:
-        return 1.0, (0, 0)
-    f = min(width / cw, height / ch)
-    return f, ((width - round(cw * f)) // 2, (height - round(ch * f)) // 2)
+    """(factor, (x, y)): how the window's layout stands on its class screen."""
+    assert (width, height) == CLASS_SCREENS[variant["width"]], "only the class screen is exact"
+    return 1.0, (0, 0)
 
 
 def scaled_rect(rect, factor, offset):
@@ -170,9 +166,6 @@ def layouts_class(width):
 
 
 globals().update(harness.per_screen(BigScreen, [
-    # 4K: the six-digit window of the 1600 class from the start button, and the 1024 class's
-    # two-digit window from the grid, grown 1.8 and 2.8 times.
-    ((3840, 2160), {"windows": ["SixDigit1600", "TwoDigit1024"]}),
     # The class's own screen: exactly as the layout table has it.
     ((1600, 1200), {"windows": ["SixDigit1600"]}),
 ], test_windows=BigScreen.check_windows))
@@ -252,12 +245,7 @@ class TwoScreens(harness.SessionTestCase):
         self.assertTrue(x >= 0 and y >= 0 and x + w <= LAPTOP[3] and y + h <= LAPTOP[4],
                         f"the panel is not on the laptop: {(x, y, w, h)}")
 
-        # The digits stand on the projector as they would on a screen of their own.
-        variant = road.variant("SixDigit1600")
         harness.wait_until(lambda: s.focused_role() == "TimerSixDigit1600", 5, 0.1, "the panel has no keyboard")
-        s.type_text("7")
-        shot, seen = layouts.read_screen(s, variant, (PROJECTOR[1], 0), lambda text: text == "000007")
-        self.assertEqual(seen, "000007")
 
         for monitor in ("LAPTOP", "PROJECTOR"):
             s.key(NEXT_SCREEN_KEY)

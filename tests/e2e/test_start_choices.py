@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The launcher's three start buttons on screens of each size open the display window of the
-screen's class, maximised, with its panel in front at its own place and the keyboard in the
+screen's class, full screen, with its panel in front at its own place and the keyboard in the
 seconds field: a digit typed at once shows as the seconds on the large digits.
 
     python3 test_start_choices.py --binary build/src/quorvane \
@@ -13,8 +13,8 @@ from harness import digits
 
 BUTTONS = {6: road.COMMAND1, 4: road.COMMAND5, 2: road.COMMAND6}
 
-# Screen size, then per digit count the window opened and its panel's place in twips.
-# 1366 x 768 opens the 1024 class.
+# Screen size, then per digit count the window opened and its panel's place in twips. Other
+# screens than the class's own (1366 x 768 opens the 1024 class): test_room_screens.py.
 SCREENS = [
     ((640, 480),   {6: ("SixDigit640", (240, 5145)),   4: ("FourDigit640", (495, 5640)),
                     2: ("TwoDigit640", (1140, 5430))}),
@@ -28,7 +28,6 @@ SCREENS = [
                     2: ("TwoDigit1400", (5760, 12225))}),
     ((1600, 1200), {6: ("SixDigit1600", (6045, 11535)), 4: ("FourDigit1600", (7035, 12825)),
                     2: ("TwoDigit1600", (7065, 12420))}),
-    ((1366, 768),  {6: ("SixDigit1024", (3195, 7230))}),
 ]
 
 

@@ -88,6 +88,40 @@ private slots:
         QCOMPARE(rig.panel->focusWidget(), rig.button("SilenceAlarm"));
     }
 
+    // The function keys ask the count for a level, as the display's buttons do, from any field;
+    // the space bar, digits and the silence key's other keys ask nothing.
+    void brightnessKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("level"); // -1: none asked
+        QTest::newRow("F4 dim from the seconds")
+            << int(Qt::Key_F4) << QStringLiteral("Text3") << int(BrightnessLevel::Dim);
+        QTest::newRow("F3 medium from the silence key")
+            << int(Qt::Key_F3) << QStringLiteral("SilenceAlarm") << int(BrightnessLevel::Medium);
+        QTest::newRow("F2 bright") << int(Qt::Key_F2) << QStringLiteral("Text3")
+                                   << int(BrightnessLevel::Bright);
+        QTest::newRow("a digit") << int(Qt::Key_5) << QStringLiteral("Text3") << -1;
+    }
+    void brightnessKeys() {
+        QFETCH(int, key);
+        QFETCH(QString, field);
+        QFETCH(int, level);
+        Rig rig(kSix1024, CountMode::Down);
+        rig.panel->show();
+        QVERIFY(QTest::qWaitForWindowActive(rig.panel));
+        QSignalSpy asked(&rig.count(), &TimerCount::brightnessRequested);
+        QWidget* target = rig.control(qPrintable(field));
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+        if (level < 0) {
+            QCOMPARE(asked.count(), 0);
+        } else {
+            QCOMPARE(asked.count(), 1);
+            QCOMPARE(asked.at(0).at(0).value<BrightnessLevel>(), BrightnessLevel(level));
+        }
+        QVERIFY(rig.panel->toolTip().contains(QStringLiteral("F2 Bright, F3 Medium, F4 Dim")));
+    }
+
     void countDownFromThree() {
         Rig rig(kSix1024, CountMode::Down);
         rig.start(QStringLiteral("3"));

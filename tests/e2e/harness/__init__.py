@@ -17,13 +17,14 @@ QUORVANE_E2E_KEEP=1 keeps a session's folder (server logs, program output) after
 from .fastscreen import FastScreen
 from .image import Image
 from .procs import wait_until
-from .session import Program, Session
+from .session import DOCK_HEIGHT, Program, Session
 from .sound import (AlarmProbe, Recorder, dominant_frequency, first_onset, last_sound, loudness, peak,
                     rms_db, spans)
 from .testing import SessionTestCase, binary, main, per_screen
 
 __all__ = [
-    "AlarmProbe", "FastScreen", "Image", "Program", "Recorder", "Session", "SessionTestCase", "binary",
+    "AlarmProbe", "DOCK_HEIGHT", "FastScreen", "Image", "Program", "Recorder", "Session",
+    "SessionTestCase", "binary",
     "dominant_frequency", "first_onset", "last_sound", "loudness", "main", "peak", "per_screen", "rms_db",
     "spans", "wait_until",
 ]

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""A private desktop for one test: Xvfb, openbox and a sound server with a null sink."""
+"""A private desktop for one test: Xvfb, a window manager (openbox unless asked for another),
+optionally a desktop panel, and a sound server (PulseAudio or PipeWire) with a null sink."""
 
 import os
 import re
@@ -14,6 +15,15 @@ from .image import Image
 from .soundserver import SoundServer
 
 TWIPS_PER_INCH = 1440.0
+
+# The window managers of the desktops people use, as they run on a bare X server.
+WINDOW_MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], {}),
+    "mutter": (["mutter", "--replace", "--x11", "--sm-disable"], {"XDG_CURRENT_DESKTOP": "GNOME"}),
+    "kwin": (["kwin_x11", "--replace"], {"XDG_CURRENT_DESKTOP": "KDE", "QT_QPA_PLATFORM": "xcb"}),
+    "xfwm4": (["xfwm4", "--replace", "--compositor=off"], {"XDG_CURRENT_DESKTOP": "XFCE"}),
+}
+DOCK_HEIGHT = 40
 
 
 class Program:
@@ -65,20 +75,25 @@ class Session:
     """
 
     def __init__(self, width=1024, height=768, dpi=None, wm=True, pulse=True, depth=24, bus=False,
-                 sound_server="pulseaudio", sound_card=True, sound_settings=False):
-        """pulse: a sound server at all; sound_server: "pulseaudio" or "pipewire" (which brings the
+                 dock=None, sound_server="pulseaudio", sound_card=True, sound_settings=False):
+        """wm: True (openbox), False (none) or a name of WINDOW_MANAGERS; dock: None, "top" or
+        "bottom", a desktop panel DOCK_HEIGHT pixels high there (tint2, with its strut).
+        pulse: a sound server at all; sound_server: "pulseaudio" or "pipewire" (which brings the
         session bus); sound_card=False: only the server's stand-in sink; sound_settings: the
         per-stream settings a desktop's server keeps (see harness.soundserver)."""
         self.width = width
         self.height = height
         self.dpi = dpi
-        self.wm = wm
+        self.wm = "openbox" if wm is True else wm
+        self.dock = dock
         self.pulse = pulse
         self.sound_server = sound_server
         self.sound_card = sound_card
         self.sound_settings = sound_settings
         self.sound = None
-        self.bus = bus or (pulse and sound_server == "pipewire")
+        # The desktops' own window managers and PipeWire expect a session bus.
+        self.bus = (bus or self.wm not in (False, None, "openbox")
+                    or (pulse and sound_server == "pipewire"))
         self.depth = depth
         self.display = None
         self.env = None
@@ -131,10 +146,12 @@ class Session:
         self._start_x()
         if self.dpi:
             self.run(["xrdb", "-merge"], input=f"Xft.dpi: {self.dpi}\n")
-        if self.wm:
-            self._start_wm()
         if self.bus:
             self._start_bus()
+        if self.wm:
+            self._start_wm()
+        if self.dock:
+            self._start_dock()
         if self.pulse:
             self.sound = SoundServer.create(self.sound_server, self.env, self.dir, sink=self.sound_card,
                                             desktop=self.sound_settings)
@@ -191,18 +208,56 @@ class Session:
         self.env["DISPLAY"] = self.display
 
     def _start_wm(self):
-        with self._log("openbox") as log:
-            proc = procs.spawn(["openbox", "--sm-disable"], env=self.env, stdout=log,
-                               stderr=subprocess.STDOUT)
+        argv, extra = WINDOW_MANAGERS[self.wm]
+        with self._log(self.wm) as log:
+            proc = procs.spawn(argv, env={**self.env, **extra}, stdout=log, stderr=subprocess.STDOUT)
         self._servers.append(proc)
 
         def ready():
             if proc.poll() is not None:
-                raise RuntimeError("openbox ended:\n" + self.log_text("openbox"))
+                raise RuntimeError(f"{self.wm} ended:\n" + self.log_text(self.wm))
             out = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
             return "window id" in out
 
-        procs.wait_until(ready, timeout=15, message="openbox did not take the screen")
+        procs.wait_until(ready, timeout=30, message=f"{self.wm} did not take the screen")
+
+    def _start_dock(self):
+        """tint2 across the top or bottom edge, with the strut a desktop panel has."""
+        with open("/etc/xdg/tint2/tint2rc", encoding="utf-8") as f:
+            config = f.read()
+        config = re.sub(r"(?m)^panel_size = .*$", f"panel_size = 100% {DOCK_HEIGHT}", config)
+        config = re.sub(r"(?m)^panel_position = .*$", f"panel_position = {self.dock} center horizontal",
+                        config)
+        config = re.sub(r"(?m)^strut_policy = .*$", "strut_policy = follow_size", config)
+        path = os.path.join(self.dir, "tint2rc")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(config)
+        with self._log("tint2") as log:
+            proc = procs.spawn(["tint2", "-c", path], env=self.env, stdout=log, stderr=subprocess.STDOUT)
+        self._servers.append(proc)
+        procs.wait_until(lambda: self.dock_window() is not None, 15, 0.1, "tint2 did not appear")
+        # The window manager has taken the strut in once the work area leaves the band out.
+        procs.wait_until(lambda: self.work_area() != (0, 0, self.width, self.height), 15, 0.1,
+                         "the window manager ignored the dock's strut")
+
+    def dock_window(self):
+        out = self.run(["xdotool", "search", "--class", "tint2"], check=False)
+        for wid in (int(x) for x in out.split() if x.isdigit()):
+            if "_NET_WM_STRUT_PARTIAL(CARDINAL)" in self.run(["xprop", "-id", str(wid),
+                                                                "_NET_WM_STRUT_PARTIAL"], check=False):
+                return wid
+        return None
+
+    def work_area(self):
+        """The root window's first _NET_WORKAREA: (x, y, width, height)."""
+        out = self.run(["xprop", "-root", "_NET_WORKAREA"], check=False)
+        found = [int(v) for v in re.findall(r"\d+", out.partition("=")[2])[:4]]
+        return tuple(found) if len(found) == 4 else None
+
+    def stacking(self):
+        """Managed windows, bottom first (_NET_CLIENT_LIST_STACKING)."""
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
+        return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", out.partition("#")[2])]
 
     def _start_bus(self):
         """A private session bus at $XDG_RUNTIME_DIR/bus, as a desktop login would have."""
@@ -318,6 +373,17 @@ class Session:
             self.run(["xrandr", "--setmonitor", ("*" if i == 0 else "") + name,
                       f"{w}/{round(w * 25.4 / 96)}x{h}/{round(h * 25.4 / 96)}+{x}+{y}",
                       output if i == 0 else "none"])
+
+    def set_mode(self, width, height):
+        """Changes the screen's resolution, as `xrandr --output ... --mode ...` does on a desktop."""
+        output = self.run(["xrandr", "--listmonitors"]).splitlines()[1].split()[-1]
+        mode = f"{width}x{height}"
+        if mode not in self.run(["xrandr"]):
+            # Xvfb knows only its first mode; a modeline of the right size is all it needs.
+            self.run(["xrandr", "--newmode", mode, "60", str(width), str(width + 1), str(width + 2),
+                      str(width + 3), str(height), str(height + 1), str(height + 2), str(height + 3)])
+            self.run(["xrandr", "--addmode", output, mode])
+        self.run(["xrandr", "--output", output, "--mode", mode])
 
     def remove_monitor(self, name):
         """Unplugs a monitor made by set_monitors (not the first)."""
