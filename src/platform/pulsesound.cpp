@@ -117,7 +117,8 @@ public:
     void needConnection();
     // A voice that should sound has no stream: try again in a moment.
     void scheduleRetry();
-    // The server took a stream and never made it ready: this connection is of no more use.
+    // Starts over with a new connection, in a moment: the old one failed, or the server never
+    // completed it or a stream on it.
     void reconnect();
     // Said once until sound flows again, so that an outage is one line, not one a second.
     void report(const char* what, int error);

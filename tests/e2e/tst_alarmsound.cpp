@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <sys/stat.h>
 
@@ -220,11 +221,15 @@ void removeBesideProgram() {
         QFile::remove(path);
 }
 
+// The sound engine warns from its own thread.
 QStringList warnings;
+std::mutex warningsMutex;
 QtMessageHandler previousHandler = nullptr;
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg)
+    if (type == QtWarningMsg) {
+        const std::lock_guard guard(warningsMutex);
         warnings.append(message);
+    }
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
