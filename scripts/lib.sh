@@ -8,9 +8,10 @@ QUORVANE_PACKAGES=(
     # test tree too)
     cmake g++ ninja-build pkg-config librsvg2-bin python3
     qt6-base-dev libpulse-dev qt6-qpa-plugins
+    qt6-httpserver-dev qt6-websockets-dev liblo-dev libqrencode-dev
     libx11-dev libxss-dev libgl-dev
     # run: fonts metric-compatible with the ones the windows name; the sound output
-    fonts-liberation2 libpulse0
+    fonts-liberation2 libpulse0 liblo7 libqrencode4
 )
 
 # What the tests add: scripts/test installs these as well.
@@ -29,6 +30,10 @@ QUORVANE_TEST_PACKAGES=(
     weston qt6-wayland
     # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
     at-spi2-core gir1.2-atspi-2.0 python3-gi
+    # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)
+    curl python3-websockets liblo-tools
+    # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
+    chromium chromium-driver python3-selenium iproute2
     # checks of the installed files and of the Debian package
     desktop-file-utils appstream man-db groff-base dpkg-dev file lintian
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load

@@ -34,13 +34,53 @@ QString usageText(const QCommandLineParser& parser) {
     QString text = parser.helpText();
     text.remove(0, text.indexOf(QLatin1Char('\n')) + 1);
     return QStringLiteral("Usage: %1 [options]\n").arg(QLatin1String(kProgram)) + text +
+           QStringLiteral("  --remote[=PORT]  Turn on the remote control over the network (HTTP and\n"
+                          "                   WebSocket, port 8470 unless chosen) and print its links.\n"
+                          "  --osc[=PORT]     Turn on OSC control over UDP (port 8471 unless chosen).\n"
+                          "                   OSC carries no key.\n") +
            QStringLiteral("\nWithout options the launcher window opens. Qt's own options, such as -platform\n"
                           "and -display, are accepted too.\n");
 }
 
 } // namespace
 
-CommandLineOutcome readCommandLine(const QStringList& arguments) {
+namespace {
+
+// --name or --name=PORT (one dash too, as Qt's options): taken off the list. Their value is
+// optional, which QCommandLineParser does not know.
+std::optional<QString> takePortOption(QStringList& arguments, QLatin1String name, std::optional<int>& port) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString a = arguments[i];
+        if (a == QLatin1String("--"))
+            break;
+        if (a.startsWith(QLatin1String("--")))
+            a.remove(0, 1);
+        if (!a.startsWith(QLatin1Char('-')) || !a.mid(1).startsWith(name))
+            continue;
+        const QString rest = a.mid(1 + name.size());
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('=')))
+            continue;
+        arguments.removeAt(i--);
+        if (rest.isEmpty()) {
+            port = kSavedPort;
+            continue;
+        }
+        bool ok = false;
+        const int n = rest.mid(1).toInt(&ok);
+        if (!ok || n < 0 || n > 65535)
+            return QStringLiteral("--%1: '%2' is not a port (0 to 65535).").arg(name, rest.mid(1));
+        port = n;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CommandLineOutcome readCommandLine(const QStringList& givenArguments) {
+    QStringList arguments = givenArguments;
+    CommandLineOutcome ports;
+    const auto remoteMistake = takePortOption(arguments, QLatin1String("remote"), ports.remotePort);
+    const auto oscMistake = takePortOption(arguments, QLatin1String("osc"), ports.oscPort);
     QCommandLineParser parser;
     // Qt's options are written with one dash; ours read the same either way.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -61,11 +101,15 @@ CommandLineOutcome readCommandLine(const QStringList& arguments) {
     }
 
     CommandLineOutcome outcome;
+    outcome.remotePort = ports.remotePort;
+    outcome.oscPort = ports.oscPort;
     const auto mistake = [&](const QString& what) {
         outcome.exitCode = 2;
         outcome.error = QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(QLatin1String(kProgram), what);
     };
-    if (!parser.parse(arguments)) {
+    if (remoteMistake || oscMistake) {
+        mistake(remoteMistake ? *remoteMistake : *oscMistake);
+    } else if (!parser.parse(arguments)) {
         mistake(parser.errorText());
     } else if (parser.isSet(help)) {
         outcome.exitCode = 0;
@@ -79,7 +123,7 @@ CommandLineOutcome readCommandLine(const QStringList& arguments) {
     return outcome;
 }
 
-std::optional<int> handleCommandLine(int argc, char* argv[]) {
+CommandLineOutcome handleCommandLine(int argc, char* argv[]) {
     QStringList arguments;
     arguments.reserve(argc);
     for (int i = 0; i < argc; ++i)
@@ -87,7 +131,7 @@ std::optional<int> handleCommandLine(int argc, char* argv[]) {
     const CommandLineOutcome outcome = readCommandLine(arguments);
     std::fputs(outcome.output.toLocal8Bit().constData(), stdout);
     std::fputs(outcome.error.toLocal8Bit().constData(), stderr);
-    return outcome.exitCode;
+    return outcome;
 }
 
 } // namespace quorvane

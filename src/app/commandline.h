@@ -15,12 +15,18 @@ struct CommandLineOutcome {
     std::optional<int> exitCode;
     QString output; // for standard output
     QString error;  // for standard error, one line
+    // --remote[=PORT] and --osc[=PORT]: on for this run, on that port; 0 picks a free port and
+    // kSavedPort stands for the one last chosen.
+    std::optional<int> remotePort;
+    std::optional<int> oscPort;
 };
+
+inline constexpr int kSavedPort = -1;
 
 // arguments: as the program got them, the program's own name first.
 CommandLineOutcome readCommandLine(const QStringList& arguments);
 
-// Reads argv and, when the program ends here, prints what it has to say.
-std::optional<int> handleCommandLine(int argc, char* argv[]);
+// Reads argv and, when the program ends here (exitCode set), prints what it has to say.
+CommandLineOutcome handleCommandLine(int argc, char* argv[]);
 
 } // namespace quorvane

@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/form1024.h"
 #include "app/identity.h"
+#include "app/remotecontrol.h"
 #include "app/windows.h"
 #include "platform/platform.h"
 #include "widgets/caretrest.h"
@@ -11,8 +12,9 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    if (const auto exitCode = quorvane::handleCommandLine(argc, argv))
-        return *exitCode;
+    const quorvane::CommandLineOutcome commandLine = quorvane::handleCommandLine(argc, argv);
+    if (commandLine.exitCode)
+        return *commandLine.exitCode;
 
     // Window places and roles need X11; under Wayland use XWayland unless the user chose otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -33,5 +35,7 @@ int main(int argc, char* argv[]) {
     // The launcher's load runs the start-up checks and shows it, unless this is a second copy.
     if (!windows.launcher().isVisible())
         return 0;
+    quorvane::RemoteControl remote(windows);
+    remote.start(commandLine.remotePort, commandLine.oscPort);
     return QApplication::exec();
 }

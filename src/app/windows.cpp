@@ -4,6 +4,7 @@
 #include "about/frmabout.h"
 #include "app/alarmnotice.h"
 #include "app/form1024.h"
+#include "app/remotetimers.h"
 #include "calc/ohmslawwindow.h"
 #include "core/timercount.h"
 #include "display/displayrows.h"
@@ -24,7 +25,8 @@ W& ensure(QPointer<W>& slot, Make make) {
 }
 } // namespace
 
-Windows::Windows(Platform& platform) : platform_(platform) {}
+Windows::Windows(Platform& platform)
+    : platform_(platform), remoteTimers_(std::make_unique<RemoteTimers>(*this)) {}
 
 Windows::~Windows() {
     // Panels and displays first: they hold references into the launcher's state.
@@ -112,6 +114,11 @@ TimerPanel& Windows::panel(DisplayVariant v) {
         });
         QObject::connect(panel, &TimerPanel::nextScreenWanted, panel,
                          [this, v] { display(v).showOnNextScreen(); });
+        QObject::connect(panel, &TimerPanel::remoteWanted, panel, [this] {
+            if (remoteWanted_)
+                remoteWanted_();
+        });
+        remoteTimers_->watch(panel, v);
         // The display keeps its digits clear of the panel.
         QObject::connect(panel, &TimerPanel::frameChanged, panel, [this, v](const QRect& frame) {
             if (DisplayWindow* d = existingDisplay(v))

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ class OhmsLawWindow;
 class DisplayWindow;
 class TimerPanel;
 class TimerCount;
+class RemoteTimers;
 
 class Windows final {
     Q_DISABLE_COPY_MOVE(Windows)
@@ -53,6 +55,11 @@ public:
     // The launcher's count direction; every count follows it.
     CountMode countMode();
 
+    // The open panels as the remote control sees them.
+    RemoteTimers& remoteTimers() const { return *remoteTimers_; }
+    // What F9 on a panel does: open the Remote window.
+    void setRemoteWanted(std::function<void()> open) { remoteWanted_ = std::move(open); }
+
 private:
     // Tells the desktop when an alarm starts out of sight, and takes it back when it stops.
     void onAlarmChanged(DisplayVariant v, bool ringing);
@@ -69,6 +76,8 @@ private:
     std::array<QPointer<DisplayWindow>, kVariantCount> displays_;
     std::array<QPointer<TimerPanel>, kVariantCount> panels_;
     std::array<std::unique_ptr<TimerCount>, kVariantCount> counts_;
+    std::unique_ptr<RemoteTimers> remoteTimers_;
+    std::function<void()> remoteWanted_;
 };
 
 } // namespace quorvane

@@ -43,8 +43,10 @@ void TimerCount::setStopTime(const QString& text) {
     const bool changed = !watchingStopTime_ || text != stopTime_;
     stopTime_ = text;
     watchingStopTime_ = true;
-    if (changed)
+    if (changed) {
         checkStopTime();
+        emit watchTimesChanged();
+    }
 }
 
 void TimerCount::setPreFlashTime(const QString& text) {
@@ -52,6 +54,7 @@ void TimerCount::setPreFlashTime(const QString& text) {
         return;
     preFlashTime_ = text;
     checkPreFlash();
+    emit watchTimesChanged();
 }
 
 void TimerCount::setNoFlash(bool selected) {

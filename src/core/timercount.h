@@ -24,6 +24,9 @@ namespace quorvane {
 // How a count came to an end: the end test, or a count-up arriving at its stop time.
 enum class CountEnd { EndOfCount, StopTime };
 
+// What another controller (the remote control) may ask of the panel's buttons.
+enum class CountRequest { Start, Pause, Stop, Reset };
+
 class TimerCount final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TimerCount)
@@ -68,6 +71,14 @@ public:
     // Every request is passed on, the same level again included: a click on a level button
     // repaints even where the colours already match.
     void requestBrightness(BrightnessLevel level);
+    // Asks from another controller than the panel: the panel carries each out as its own buttons
+    // and fields would, so that a Start from elsewhere is a click on Start and the panel's fields
+    // and buttons follow. Nothing happens without a panel.
+    void request(CountRequest what) { emit requested(what); }
+    // The count-down's time as if typed into the entry fields; the count-up's stop time as if
+    // typed into its field.
+    void requestEntry(EntryNumbers entry) { emit entryRequested(entry); }
+    void requestStopTime(const QString& text) { emit stopTimeRequested(text); }
 
     // A new series of ticks, due at Start + n s; a running series keeps its pending tick. The
     // pre-flash watch is armed when there is a pre-flash time.
@@ -95,6 +106,11 @@ signals:
     void directionCaptionChanged(const QString& caption);
     void directionCaptionShownChanged(bool shown);
     void brightnessRequested(quorvane::BrightnessLevel level);
+    void requested(quorvane::CountRequest what);
+    void entryRequested(quorvane::EntryNumbers entry);
+    void stopTimeRequested(const QString& text);
+    // The stop time or the pre-flash time changed.
+    void watchTimesChanged();
 
 private:
     void setCountValue(int value);

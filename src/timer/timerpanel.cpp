@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 #include <algorithm>
@@ -342,6 +343,9 @@ void TimerPanel::connectCount() {
     connect(&count_, &TimerCount::ended, this, &TimerPanel::onCountEnded);
     connect(&count_, &TimerCount::alarmChanged, this, &TimerPanel::onAlarmChanged);
     connect(&count_, &TimerCount::modeChanged, this, &TimerPanel::refreshCaption);
+    connect(&count_, &TimerCount::requested, this, &TimerPanel::onRequested);
+    connect(&count_, &TimerCount::entryRequested, this, &TimerPanel::showEntry);
+    connect(&count_, &TimerCount::stopTimeRequested, stopTimeField_, &QLineEdit::setText);
     timeLabel_->setText(count_.timeText());
     count_.setDirectionCaptionShown(!noTimeOption_->isChecked());
     count_.setNoFlash(noFlashOption_->isChecked());
@@ -394,6 +398,8 @@ void TimerPanel::followScreens() {
 
     auto* nextScreen = new QShortcut(QKeySequence(Qt::Key_F7), this);
     connect(nextScreen, &QShortcut::activated, this, &TimerPanel::nextScreenWanted);
+    auto* remote = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(remote, &QShortcut::activated, this, &TimerPanel::remoteWanted);
     for (const auto& [key, level] : kBrightnessKeys) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this,
@@ -405,7 +411,7 @@ void TimerPanel::followScreens() {
 }
 
 void TimerPanel::showKeysTip() {
-    QString tip = QStringLiteral("F2 Bright, F3 Medium, F4 Dim");
+    QString tip = QStringLiteral("F2 Bright, F3 Medium, F4 Dim\nF9 the remote control");
     if (severalScreens())
         tip += QStringLiteral("\nF7 moves the display to the next screen");
     setToolTip(tip);
@@ -567,6 +573,42 @@ void TimerPanel::onAlarmChanged(bool ringing) {
 void TimerPanel::refreshCaption() {
     setWindowTitle(count_.mode() == CountMode::Up ? QStringLiteral("Quorvane---UpCounter")
                                                   : QStringLiteral("Quorvane---DownCounter"));
+}
+
+// Asks from another controller are clicks: a button the user could not click now is not
+// clicked either.
+void TimerPanel::onRequested(CountRequest what) {
+    switch (what) {
+    case CountRequest::Start:
+        if (startButton_->isEnabled())
+            start();
+        break;
+    case CountRequest::Pause:
+        pause();
+        break;
+    case CountRequest::Stop:
+        if (stopButton_->isEnabled()) {
+            onStopPressed();
+            onStopReleased();
+        }
+        break;
+    case CountRequest::Reset:
+        reset();
+        break;
+    }
+}
+
+// The fields show the numbers as if typed, read once all are written.
+void TimerPanel::showEntry(EntryNumbers entry) {
+    const std::array<std::pair<QLineEdit*, int>, 3> fields{
+        {{hoursField_, entry.hours}, {minutesField_, entry.minutes}, {secondsField_, entry.seconds}}};
+    for (const auto& [field, number] : fields) {
+        if (field) {
+            const QSignalBlocker quiet(field);
+            field->setText(QString::number(number));
+        }
+    }
+    readEntries();
 }
 
 // --- Buttons and keys ------------------------------------------------------------------------

@@ -28,6 +28,7 @@ namespace quorvane {
 class AlarmPlayer;
 class TimerCount;
 enum class CountEnd;
+enum class CountRequest;
 struct DigitLimits;
 struct PanelRow;
 struct Platform;
@@ -74,6 +75,8 @@ signals:
     void restored();
     // The screen key: the display window moves on to the next screen.
     void nextScreenWanted();
+    // F9: the Remote window.
+    void remoteWanted();
     // Shown or moved: where it now stands on the desktop, frame included.
     void frameChanged(const QRect& frame);
 
@@ -96,6 +99,8 @@ private:
     void refreshCaption();
     void onRestored();
     void onCountEnded(CountEnd how);
+    void onRequested(CountRequest what);
+    void showEntry(EntryNumbers entry);
     void onAlarmChanged(bool ringing);
     void applyVolume();
     void setOptionNoFlash(bool selected);

@@ -58,11 +58,44 @@ private slots:
         QCOMPARE(outcome.error, error);
     }
 
+    // --remote and --osc take an optional port; -1 stands for the port last chosen.
+    void remotePorts_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("remote"); // -2: off
+        QTest::addColumn<int>("osc");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("off") << QStringList{} << -2 << -2 << -1;
+        QTest::newRow("--remote") << QStringList{QStringLiteral("--remote")} << quorvane::kSavedPort << -2
+                                  << -1;
+        QTest::newRow("--remote=9000 -osc=0")
+            << QStringList{QStringLiteral("--remote=9000"), QStringLiteral("-osc=0")} << 9000 << 0 << -1;
+        QTest::newRow("--osc with Qt's option")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--osc")} << -2
+            << quorvane::kSavedPort << -1;
+        QTest::newRow("not a port") << QStringList{QStringLiteral("--remote=http")} << -2 << -2 << 2;
+        QTest::newRow("too large") << QStringList{QStringLiteral("--osc=65536")} << -2 << -2 << 2;
+        QTest::newRow("another word") << QStringList{QStringLiteral("--remotely")} << -2 << -2 << 2;
+    }
+    void remotePorts() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, remote);
+        QFETCH(int, osc);
+        QFETCH(int, exitCode);
+        const auto outcome = readCommandLine(QStringList{QStringLiteral("quorvane")} + arguments);
+        QCOMPARE(outcome.exitCode.value_or(-1), exitCode);
+        if (exitCode == -1) {
+            QCOMPARE(outcome.remotePort.value_or(-2), remote);
+            QCOMPARE(outcome.oscPort.value_or(-2), osc);
+        }
+    }
+
     // The help names every option a user may give and hides Qt's own.
     void helpListsOurOptions() {
         const QString help = readCommandLine({QStringLiteral("quorvane"), QStringLiteral("--help")}).output;
         QVERIFY(help.contains(QLatin1String("--help")));
         QVERIFY(help.contains(QLatin1String("--version")));
+        QVERIFY(help.contains(QLatin1String("--remote[=PORT]")));
+        QVERIFY(help.contains(QLatin1String("--osc[=PORT]")));
         QVERIFY(help.contains(QLatin1String("countdown")));
         QVERIFY(!help.contains(QLatin1String("--platform")));
         QVERIFY(!help.contains(QLatin1String("<executable_name>")));

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The include graph runs one way: app -> windows (timer, display, about, calc) -> widgets -> core
-# and platform. Every #include "folder/..." of a source file is checked against what its folder
-# may use; the first file that breaks the rule fails the test with its line.
+# The include graph runs one way: app -> windows (timer, display, about, calc) and remote ->
+# widgets -> core and platform; remote uses core and platform only. Every #include "folder/..."
+# of a source file is checked against what its folder may use; the first file that breaks the
+# rule fails the test with its line.
 #
 #     cmake -DSOURCE_DIR=<repo>/src -P includegraph.cmake
 
@@ -18,7 +19,9 @@ set(windows timer display about calc)
 foreach(w IN LISTS windows)
     set(allowed_${w} ${w} widgets core platform)
 endforeach()
-set(allowed_app app timer display about calc widgets core platform)
+# The LAN server drives and observes the counts, never a window.
+set(allowed_remote remote core platform)
+set(allowed_app app timer display about calc remote widgets core platform)
 
 set(broken "")
 file(GLOB folders RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)

@@ -730,6 +730,41 @@ private slots:
         rig.panel->close();
         QCOMPARE(rig.fake.exits, 1);
     }
+
+    // Asks from another controller are clicks: the fields and buttons follow, and a button that
+    // cannot be clicked now is not clicked.
+    void followsRequests() {
+        Rig rig(kSix1024, CountMode::Down);
+        TimerCount& c = rig.count();
+        c.request(CountRequest::Stop); // Stop cannot be clicked before a Start
+        QVERIFY(!rig.button("Command3")->isEnabled());
+        c.requestEntry({1, 2, 3});
+        QCOMPARE(rig.edit("Text1")->text() + ":" + rig.edit("Text2")->text() + ":" +
+                     rig.edit("Text3")->text(),
+                 QStringLiteral("1:2:3"));
+        QCOMPARE(c.timeText(), QStringLiteral("01:02:03"));
+        c.request(CountRequest::Start);
+        QVERIFY(c.isRunning());
+        QVERIFY(!rig.button("Command1")->isEnabled());
+        QVERIFY(rig.button("Command3")->isEnabled());
+        c.request(CountRequest::Pause);
+        QVERIFY(!c.isRunning());
+        QVERIFY(rig.button("Command1")->isEnabled());
+        c.request(CountRequest::Stop); // now a click on Stop: Reset moves onto Start's place
+        QCOMPARE(rig.button("Command4")->geometry().topLeft(), rig.button("Command1")->geometry().topLeft());
+        c.request(CountRequest::Reset);
+        QCOMPARE(c.countValue(), 0);
+        QCOMPARE(rig.edit("Text3")->text(), QStringLiteral(" "));
+    }
+
+    void followsStopTimeRequests() {
+        Rig rig(kSix1024, CountMode::Up);
+        REQUIRE_UP(rig);
+        rig.count().requestStopTime(QStringLiteral("00:05:00"));
+        QCOMPARE(rig.edit("Text4")->text(), QStringLiteral("00:05:00"));
+        QCOMPARE(rig.count().stopTime(), QStringLiteral("00:05:00"));
+        QVERIFY(rig.count().watchesStopTime());
+    }
 };
 
 QTEST_MAIN(TestTimerPanel)

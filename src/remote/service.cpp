@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "remote/service.h"
+
+#include <QFile>
+#include <QNetworkInterface>
+#include <QSettings>
+
+namespace quorvane::remote {
+
+namespace {
+
+std::unique_ptr<QSettings> openSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
+                                       QStringLiteral("remote"));
+}
+
+quint16 portOf(const QVariant& v, quint16 fallback) {
+    bool ok = false;
+    const int p = v.toInt(&ok);
+    return ok && p > 0 && p < 65536 ? quint16(p) : fallback;
+}
+
+} // namespace
+
+RemoteService::RemoteService(TimerLookup& timers, QObject* parent)
+    : QObject(parent), dispatcher_(timers), server_(dispatcher_, keys_), osc_(dispatcher_),
+      announcer_(QDBusConnection::systemBus()) {
+    connect(&server_, &RemoteServer::clientsChanged, this, &RemoteService::changed);
+}
+
+RemoteService::~RemoteService() = default;
+
+void RemoteService::load() {
+    auto s = openSettings();
+    choices_.httpOn = s->value(QStringLiteral("http/on"), false).toBool();
+    choices_.httpPort = portOf(s->value(QStringLiteral("http/port")), kDefaultHttpPort);
+    choices_.oscOn = s->value(QStringLiteral("osc/on"), false).toBool();
+    choices_.oscPort = portOf(s->value(QStringLiteral("osc/port")), kDefaultOscPort);
+    keys_.control = s->value(QStringLiteral("keys/control")).toByteArray();
+    keys_.view = s->value(QStringLiteral("keys/view")).toByteArray();
+    if (!keys_.valid()) {
+        keys_ = Keys::generate();
+        save();
+    }
+}
+
+void RemoteService::save() {
+    auto s = openSettings();
+    s->setValue(QStringLiteral("http/on"), choices_.httpOn);
+    s->setValue(QStringLiteral("http/port"), choices_.httpPort);
+    s->setValue(QStringLiteral("osc/on"), choices_.oscOn);
+    s->setValue(QStringLiteral("osc/port"), choices_.oscPort);
+    s->setValue(QStringLiteral("keys/control"), QString::fromLatin1(keys_.control));
+    s->setValue(QStringLiteral("keys/view"), QString::fromLatin1(keys_.view));
+    s->sync();
+    // The keys are the user's alone.
+    QFile::setPermissions(s->fileName(), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool RemoteService::setHttp(bool on, quint16 port, bool remember, QString* error) {
+    bool ok = true;
+    if (!on)
+        server_.close();
+    else if (!server_.isListening() || (port != 0 && port != server_.port()))
+        ok = server_.listen(port, error);
+    announce();
+    if (ok && remember) {
+        choices_.httpOn = on;
+        if (port)
+            choices_.httpPort = port;
+        save();
+    }
+    emit changed();
+    return ok;
+}
+
+bool RemoteService::setOsc(bool on, quint16 port, bool remember, QString* error) {
+    bool ok = true;
+    if (!on)
+        osc_.close();
+    else if (!osc_.isListening() || (port != 0 && port != osc_.port()))
+        ok = osc_.listen(port, error);
+    announce();
+    if (ok && remember) {
+        choices_.oscOn = on;
+        if (port)
+            choices_.oscPort = port;
+        save();
+    }
+    emit changed();
+    return ok;
+}
+
+void RemoteService::announce() {
+    announcer_.announce(server_.isListening() ? server_.port() : 0, osc_.isListening() ? osc_.port() : 0);
+}
+
+void RemoteService::newKeys() {
+    keys_ = Keys::generate();
+    save();
+    server_.dropClients();
+    emit changed();
+}
+
+QList<Link> RemoteService::links() const {
+    QList<Link> links;
+    if (!server_.isListening())
+        return links;
+    QStringList addresses = lanAddresses();
+    if (addresses.isEmpty())
+        addresses.append(QStringLiteral("127.0.0.1"));
+    for (const QString& a : std::as_const(addresses)) {
+        const QString base = QStringLiteral("http://%1:%2").arg(a).arg(server_.port());
+        links.append({a, base + QStringLiteral("/control#key=") + QString::fromLatin1(keys_.control),
+                      base + QStringLiteral("/show#key=") + QString::fromLatin1(keys_.view)});
+    }
+    return links;
+}
+
+QStringList lanAddresses() {
+    QStringList found;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& i : interfaces) {
+        const auto flags = i.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& e : i.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback())
+                found.append(e.ip().toString());
+    }
+    return found;
+}
+
+} // namespace quorvane::remote

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The remote control as the program sees it: the keys, the dispatcher, the HTTP/WebSocket server
+// and the OSC server, the user's choices and keys kept in the config folder
+// ($XDG_CONFIG_HOME/Quorvane/remote.conf, readable by the user alone), and the links to give out.
+
+#include "remote/announce.h"
+#include "remote/dispatcher.h"
+#include "remote/keys.h"
+#include "remote/oscserver.h"
+#include "remote/server.h"
+
+#include <QObject>
+#include <QString>
+
+namespace quorvane::remote {
+
+inline constexpr quint16 kDefaultHttpPort = 8470;
+inline constexpr quint16 kDefaultOscPort = 8471;
+
+struct RemoteChoices {
+    bool httpOn = false;
+    quint16 httpPort = kDefaultHttpPort;
+    bool oscOn = false;
+    quint16 oscPort = kDefaultOscPort;
+};
+
+struct Link {
+    QString address; // as written in the links
+    QString control; // http://address:port/control#key=…
+    QString view;    // http://address:port/show#key=…
+};
+
+class RemoteService final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RemoteService)
+
+public:
+    explicit RemoteService(TimerLookup& timers, QObject* parent = nullptr);
+    ~RemoteService() override;
+
+    // The choices and keys last saved; fresh keys (saved at once) when there are none.
+    void load();
+    const RemoteChoices& choices() const { return choices_; }
+    const Keys& keys() const { return keys_; }
+
+    // Turn a transport on or off; `remember` saves the choice. False with a reason when the port
+    // cannot be had.
+    bool setHttp(bool on, quint16 port, bool remember, QString* error = nullptr);
+    bool setOsc(bool on, quint16 port, bool remember, QString* error = nullptr);
+    // Fresh keys: every client is sent away and the old links stop working.
+    void newKeys();
+
+    // One pair of links for each address of this machine on a network (loopback when none).
+    QList<Link> links() const;
+    RemoteServer& server() { return server_; }
+    OscServer& osc() { return osc_; }
+    Dispatcher& dispatcher() { return dispatcher_; }
+
+signals:
+    void changed();
+
+private:
+    void save();
+    void announce();
+
+    Keys keys_;
+    RemoteChoices choices_;
+    Dispatcher dispatcher_;
+    RemoteServer server_;
+    OscServer osc_;
+    Announcer announcer_;
+};
+
+// The addresses of this machine that others on the network can reach (IPv4, interfaces up and
+// running, loopback left out).
+QStringList lanAddresses();
+
+} // namespace quorvane::remote

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Remote window and what it keeps: on and off, the links as text and QR codes, new keys, and
+// the choices and keys saved for the user alone.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "app/remotewindow.h"
+#include "remote/service.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace quorvane;
+using namespace quorvane::remote;
+
+namespace {
+
+class NoTimers final : public TimerLookup {
+public:
+    TimerRef current() const override { return {}; }
+    TimerRef named(const QString&) const override { return {}; }
+};
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QStringList linkTexts(const QWidget& w) {
+    QStringList texts;
+    for (const QLabel* l : w.findChildren<QLabel*>())
+        if (l->objectName().endsWith("Link"))
+            texts << l->text();
+    return texts;
+}
+
+} // namespace
+
+class TestRemoteWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Quorvane", "remote").clear();
+    }
+
+    // A QR code of the standard form: white quiet zone, a dark finder square in the corner.
+    void qrCodes() {
+        const QImage qr = qrImage("http://192.0.2.1:8470/control#key=0123456789abcdef0123456789abcdef", 2);
+        QVERIFY(!qr.isNull());
+        QCOMPARE(qr.width(), qr.height());
+        QCOMPARE(qr.pixelColor(1, 1), QColor(Qt::white));
+        QCOMPARE(qr.pixelColor(4 * 2, 4 * 2), QColor(Qt::black));         // finder's outer ring
+        QCOMPARE(qr.pixelColor(5 * 2, 5 * 2), QColor(Qt::white));         // its white ring
+        QCOMPARE(qr.pixelColor(7 * 2 + 1, 7 * 2 + 1), QColor(Qt::black)); // its centre
+        QVERIFY(qrImage(QString(8000, 'x')).isNull());                    // too long for any version
+    }
+
+    void onOffLinksAndNewKeys() {
+        NoTimers timers;
+        RemoteService service(timers);
+        service.load();
+        RemoteWindow window(service);
+        window.show();
+        QVERIFY(linkTexts(window).isEmpty());
+
+        auto* on = window.findChild<QCheckBox*>("RemoteOn");
+        auto* port = window.findChild<QSpinBox*>("RemotePort");
+        const quint16 p = freePort();
+        port->setValue(p);
+        on->setChecked(true);
+        QVERIFY(service.server().isListening());
+        QCOMPARE(service.server().port(), p);
+        const QStringList links = linkTexts(window);
+        QVERIFY(!links.isEmpty());
+        QVERIFY(links.first().contains(QString("/control#key=") + service.keys().control));
+        QVERIFY(links.last().contains(QString("/show#key=") + service.keys().view));
+
+        const QByteArray oldKey = service.keys().control;
+        window.findChild<QPushButton*>("NewKeys")->click();
+        QVERIFY(service.keys().control != oldKey);
+        QVERIFY(!linkTexts(window).join(' ').contains(oldKey));
+
+        on->setChecked(false);
+        QVERIFY(!service.server().isListening());
+        QVERIFY(linkTexts(window).isEmpty());
+    }
+
+    // A port already taken: the box does not stay ticked, and the window says why.
+    void portTaken() {
+        NoTimers timers;
+        RemoteService service(timers);
+        service.load();
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any, 0));
+        RemoteWindow window(service);
+        window.findChild<QSpinBox*>("RemotePort")->setValue(taken.serverPort());
+        window.findChild<QCheckBox*>("RemoteOn")->setChecked(true);
+        QVERIFY(!window.findChild<QCheckBox*>("RemoteOn")->isChecked());
+        QVERIFY(!window.findChild<QLabel*>("Problem")->isHidden());
+    }
+
+    void choicesAndKeysPersist() {
+        NoTimers timers;
+        Keys keys;
+        QString file;
+        const quint16 p = freePort();
+        {
+            RemoteService service(timers);
+            service.load();
+            keys = service.keys();
+            QVERIFY(service.setHttp(true, p, true));
+            file = QSettings(QSettings::IniFormat, QSettings::UserScope, "Quorvane", "remote").fileName();
+        }
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::ReadUser),
+                 QFile::Permissions(QFile::ReadUser));
+        RemoteService again(timers);
+        again.load();
+        QCOMPARE(again.keys().control, keys.control);
+        QCOMPARE(again.keys().view, keys.view);
+        QVERIFY(again.choices().httpOn);
+        QCOMPARE(again.choices().httpPort, p);
+        // A damaged key is replaced, not used.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Quorvane", "remote")
+            .setValue("keys/control", "short");
+        RemoteService fresh(timers);
+        fresh.load();
+        QVERIFY(fresh.keys().valid());
+        QVERIFY(fresh.keys().control != keys.control);
+    }
+};
+
+QTEST_MAIN(TestRemoteWindow)
+#include "tst_remotewindow.moc"

@@ -1,0 +1,400 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The remote control with real clients against the real program: curl, a WebSocket client and
+OSC (oscsend, oscdump and raw UDP), all on loopback. The digits are read from the screen, the
+alarm from the null sink.
+
+    python3 test_remote.py --binary build/src/quorvane \
+        --layoutdump build/tests/display/quorvane_layoutdump
+"""
+
+import asyncio
+import json
+import os
+import socket
+import subprocess
+import time
+
+import harness
+import test_road as road
+from harness import digits, remote
+from harness.digits import DARK
+
+COMMAND1 = road.COMMAND1  # "Start 6 Digit 24 Hour Timer"
+
+
+class Remote(harness.SessionTestCase):
+    session_options = {"width": 1024, "height": 768}
+    shared_session = True
+
+    def open(self):
+        """The program with the remote control and OSC on free ports, the six-digit timer open."""
+        s = self.session
+        # No announcement from a test, even where a system bus with avahi-daemon runs.
+        self.app = self.start("--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+        self.links = remote.Links.wait(self.app, osc=True)
+        launcher = s.find_window("Form1024", timeout=20)
+        s.click_twips(launcher, *COMMAND1)
+        v = road.variant("SixDigit1024")
+        display = s.find_window(v["name"])
+        s.find_window(v["panel"])
+        harness.wait_until(lambda: s.window_geometry(display) == (0, 0, s.width, s.height), 10, 0.1,
+                           "the display does not cover the screen")
+        harness.wait_until(lambda: remote.curl(self.links.api("state"))[0] == 200, 10, 0.1, "no timer open")
+        fast = harness.FastScreen(s.display)
+        self.addCleanup(fast.close)
+        self.screen = road.Screen(s, fast, v, display)
+        return self.links
+
+    def assert_intact(self, before):
+        """The program runs and the count is as it was."""
+        self.assertTrue(self.app.running(), "the program ended")
+        after = remote.state(self.links)
+        for field in ("time", "status", "value", "brightness", "mode"):
+            self.assertEqual(after[field], before[field], field)
+
+    def test_http_drives_the_count_the_alarm_and_the_panel(self):
+        links = self.open()
+        s = self.session
+        status, body = remote.curl(links.api("set", time="0:05"))
+        self.assertEqual((status, body["time"], body["status"]), (200, "00:00:05", "paused"))
+        self.screen.watch(until=lambda r: r == "000005", timeout=5)
+        with harness.Recorder(s) as rec:
+            rec.wait_ready()
+            before = rec.now()
+            self.assertEqual(remote.curl(links.api("start"))[0], 200)
+            after = rec.now()
+            self.screen.watch(until=lambda r: r == "000003", timeout=5)
+            status, body = remote.curl(links.api("pause"))
+            self.assertEqual((status, body["status"]), (200, "paused"))
+            held = road.runs(self.screen.watch(seconds=1.6))
+            self.assertEqual(len(held), 1, f"the count moved while paused: {held}")
+            paused_for = rec.now() - after
+            remote.curl(links.api("start"))
+            seen = self.screen.watch(until=lambda r: r == DARK, recorder=rec)
+            self.assertEqual(road.runs(seen)[-2:], ["000000", DARK])
+            # Five seconds shown and the end found on the sixth tick, the pause besides.
+            harness.wait_until(lambda: rec.position() > after + paused_for + 6.5, 20, 0.05, "recording stalled")
+            onset = harness.first_onset(harness.loudness(rec.samples()), -40, after=before)
+            self.assertIsNotNone(onset, "no alarm")
+            self.assertGreater(onset - before, 5.5)
+            self.assertEqual(remote.state(links)["status"], "ringing")
+            mark = rec.now()
+            status, body = remote.curl(links.api("stop"))
+            self.assertEqual((status, body["status"], body["ringing"]), (200, "idle", False))
+            harness.wait_until(lambda: rec.position() > mark + 1.5, 10, 0.05, "recording stalled")
+            last = harness.last_sound(harness.loudness(rec.samples()), -60, after=mark + 0.1)
+            if last is not None:
+                self.assertLess(last - mark, road.STOP_SILENT_AFTER + 0.2, "the alarm went on after stop")
+        lit = road.runs(self.screen.watch(seconds=0.6))
+        self.assertEqual(lit, ["000000"])
+        status, body = remote.curl(links.api("reset"))
+        self.assertEqual((status, body["status"]), (200, "idle"))
+        # The panel follows: a time typed after a remote reset counts from the empty fields.
+        harness.wait_until(lambda: s.focused_role() == "TimerSixDigit1024", 5, 0.1, "reset left no focus")
+        status, body = remote.curl(links.api("add", seconds=42))
+        self.assertEqual(body["time"], "00:00:42")
+        self.screen.watch(until=lambda r: r == "000042", timeout=5)
+        status, body = remote.curl(links.api("brightness", level="dim"))
+        self.assertEqual((status, body["brightness"]), (200, "dim"))
+
+    def test_f9_on_the_panel_opens_the_remote_window(self):
+        self.open()
+        s = self.session
+        harness.wait_until(lambda: s.focused_role() == "TimerSixDigit1024", 5, 0.1, "the panel has no keyboard")
+        s.key("F9")
+        window = s.find_window("Remote", timeout=10)
+        self.assertIn("Remote", s.window_title(window))
+
+    def test_keys(self):
+        links = self.open()
+        remote.curl(links.api("set", time="1:00"))
+        before = remote.state(links)
+        for key in ("", "0" * 32, links.view.upper(), links.control[:-1]):
+            with self.subTest(key=key):
+                status, body = remote.curl(links.api("start", key=key))
+                self.assertEqual(status, 401)
+                self.assertIn("error", body)
+        # The view key reads, and only reads.
+        self.assertEqual(remote.curl(links.api("start", key=links.view))[0], 401)
+        self.assertEqual(remote.curl(links.api("state", key=links.view))[0], 200)
+        # A bearer key works as well as the query's.
+        status, body = remote.curl(links.url("/api/v1/state"), "-H", f"Authorization: Bearer {links.control}")
+        self.assertEqual(status, 200)
+        self.assert_intact(before)
+        # The pages need no key and name none.
+        for page in ("/show", "/control"):
+            status, body = remote.curl(links.url(page))
+            self.assertEqual(status, 200)
+            self.assertNotIn(links.control, body)
+        self.assertNotIn(links.control, self.app.stderr())
+        self.assertNotIn(links.view, self.app.stderr())
+
+    def test_ipv6_loopback(self):
+        links = self.open()
+        v6 = remote.Links(links.port, links.control, links.view, links.osc, host="[::1]")
+        status, body = remote.curl(v6.api("state"))
+        self.assertEqual((status, body["timer"]), (200, "TimerSixDigit1024"))
+
+        async def run():
+            ws, welcome = await remote.ws_connect(v6)  # Origin http://[::1]:port, the page's own
+            self.assertEqual(welcome["tag"], "welcome")
+            await ws.close()
+        asyncio.run(run())
+
+    def test_wrong_keys_are_slowed_down(self):
+        links = self.open()
+        statuses = [remote.curl(links.api("state", key="f" * 32))[0] for _ in range(10)]
+        self.assertEqual(statuses[:8], [401] * 8)
+        self.assertEqual(statuses[-1], 429)
+        # Even the right key waits now; a second later it is heard again.
+        self.assertEqual(remote.curl(links.api("state"))[0], 429)
+        harness.wait_until(lambda: remote.curl(links.api("state"))[0] == 200, 10, 0.3, "still refused")
+
+    def test_bad_http_requests_change_nothing(self):
+        links = self.open()
+        remote.curl(links.api("set", time="0:30"))
+        before = remote.state(links)
+        big_header = "X-Filler: " + "a" * 9000
+        rows = [
+            ("unknown command", links.api("explode"), (), 404),
+            ("NaN", links.api("set", time="nan"), (), 400),
+            ("negative", links.api("set", time="-5"), (), 400),
+            ("huge", links.api("set", time="1" + "0" * 400), (), 400),
+            ("over the limit", links.api("set", time="24:00:00"), (), 400),
+            ("add below zero", links.api("add", seconds="-31"), (), 400),
+            ("exponent", links.api("add", seconds="1e9"), (), 400),
+            ("level", links.api("brightness", level="%00"), (), 400),
+            ("unknown parameter", links.api("set", secs="5"), (), 400),
+            ("timer not open", links.api("start", timer="TimerTwoDigit640"), (), 409),
+            ("timer name trick", links.api("start", timer="..%2F..%2Fetc"), (), 400),
+            ("path trick", links.url("/web/../../etc/passwd"), ("--path-as-is",), 404),
+            ("encoded path trick", links.url("/web/%2e%2e%2fshow.html"), ("--path-as-is",), 404),
+            ("bad utf-8", links.url("/api/v1/st%ffate"), (), 404),
+            ("post", links.api("start"), ("-X", "POST"), 405),
+            ("head", links.url("/show"), ("-I",), 405),
+            ("headers over 8 KiB", links.api("start"), ("-H", big_header), 431),
+            ("body over 64 KiB", links.api("start"), ("-X", "POST", "-H", "Content-Length: 70000"), 413),
+            ("chunked body", links.api("start"), ("-X", "POST", "-H", "Transfer-Encoding: chunked", "-d", "x"), 400),
+            ("not a WebSocket", links.url("/ws"), (), 426),
+        ]
+        for name, url, options, expected in rows:
+            with self.subTest(name):
+                status, _ = remote.curl(url, *options, timeout=5)
+                self.assertEqual(status, expected)
+        self.assert_intact(before)
+
+    def test_websocket_state_on_each_second_and_clock(self):
+        links = self.open()
+
+        async def run():
+            ws, welcome = await remote.ws_connect(links, name="stage phone")
+            self.assertEqual(welcome["payload"]["role"], "control")
+            self.assertEqual(welcome["payload"]["state"]["timer"], "TimerSixDigit1024")
+            t0 = time.time() * 1000
+            await ws.send(json.dumps({"tag": "ping", "payload": {"t0": t0}}))
+            pong = await remote.ws_next(ws, "pong")
+            t3 = time.time() * 1000
+            # Same host, same clock: the server's stamps lie between the client's.
+            self.assertLessEqual(t0 - 5, pong["payload"]["t1"])
+            self.assertLessEqual(pong["payload"]["t1"], pong["payload"]["t2"])
+            self.assertLessEqual(pong["payload"]["t2"], t3 + 5)
+            await ws.send(json.dumps({"tag": "set", "id": "s", "payload": {"time": "0:03"}}))
+            self.assertEqual((await remote.ws_next(ws, "ack"))["id"], "s")
+            self.screen.watch(until=lambda r: r == "000003", timeout=5)
+            await ws.send(json.dumps({"tag": "start", "id": 2}))
+            ticks = []
+            while True:
+                m = await remote.ws_next(ws, "state", timeout=5)
+                p = m["payload"]
+                if "time" in p:
+                    ticks.append((p["time"], p.get("nextTick")))
+                if p.get("status") == "ringing":
+                    break
+            await ws.send(json.dumps({"tag": "stop", "id": 3}))
+            await remote.ws_next(ws, "ack")
+            await ws.close()
+            return ticks
+
+        ticks = asyncio.run(run())
+        self.assertEqual([t for t, _ in ticks], ["00:00:02", "00:00:01", "00:00:00"])
+        # One second apart on the server's clock.
+        steps = [b - a for (_, a), (_, b) in zip(ticks, ticks[1:]) if a and b]
+        for step in steps:
+            self.assertAlmostEqual(step, 1000, delta=30)
+
+    def test_bad_websocket_messages_change_nothing(self):
+        links = self.open()
+        remote.curl(links.api("set", time="0:30"))
+        before = remote.state(links)
+
+        async def run():
+            ws, _ = await remote.ws_connect(links)
+            rows = [
+                ("not json", "{start", "not a JSON object"),
+                ("array", "[1]", "not a JSON object"),
+                ("no tag", "{}", "tag: missing or not a short string"),
+                ("unknown", '{"tag":"explode","id":1}', "unknown command"),
+                ("NaN", '{"tag":"set","payload":{"time":NaN}}', "not a JSON object"),
+                ("wrong type", '{"tag":"set","payload":{"time":[1]}}', "time: a number or a string"),
+                ("huge", '{"tag":"set","payload":{"time":1e300}}', None),
+                ("negative", '{"tag":"add","payload":{"seconds":-1000}}', None),
+                ("over the limit", '{"tag":"set","payload":{"time":"24:00:00"}}', None),
+                ("second hello", '{"tag":"hello","payload":{"protocol":1}}', "hello only once"),
+                ("bad ping", '{"tag":"ping","payload":{"t0":"now"}}', "t0: not a number"),
+            ]
+            for name, text, reason in rows:
+                with self.subTest(name):
+                    await ws.send(text)
+                    m = await remote.ws_next(ws)
+                    self.assertEqual(m["tag"], "error")
+                    if reason:
+                        self.assertEqual(m["payload"]["reason"], reason)
+            # A binary message and one over 64 KiB: the latter ends the connection (1009).
+            await ws.send(b"\x00\x01")
+            self.assertEqual((await remote.ws_next(ws))["tag"], "error")
+            await ws.send('{"tag":"state","payload":{"x":"' + "a" * 70000 + '"}}')
+            with self.assertRaises(Exception) as closed:
+                await remote.ws_next(ws)
+            self.assertEqual(getattr(closed.exception, "code", None), 1009)
+
+            # Refused at hello: wrong key, view key for a command, other protocol, foreign page.
+            bad, welcome = await remote.ws_connect(links, key="0" * 32)
+            self.assertEqual(welcome["payload"]["reason"], "unauthorised")
+            with self.assertRaises(Exception) as closed:
+                await remote.ws_next(bad)
+            self.assertEqual(closed.exception.code, 4401)
+            viewer, welcome = await remote.ws_connect(links, key=links.view)
+            self.assertEqual(welcome["payload"]["role"], "view")
+            await viewer.send('{"tag":"start","id":9}')
+            m = await remote.ws_next(viewer)
+            self.assertEqual((m["tag"], m["id"]), ("error", 9))
+            await viewer.close()
+            import websockets
+            foreign = await websockets.connect(links.ws_url(), origin="http://evil.example")
+            with self.assertRaises(Exception) as closed:
+                await remote.ws_next(foreign)
+            self.assertEqual(closed.exception.code, 4403)
+            old = await websockets.connect(links.ws_url())
+            await old.send('{"tag":"hello","payload":{"protocol":2,"key":"%s"}}' % links.control)
+            self.assertEqual((await remote.ws_next(old))["payload"]["reason"], "unsupported protocol")
+            with self.assertRaises(Exception) as closed:
+                await remote.ws_next(old)
+            self.assertEqual(closed.exception.code, 4400)
+
+        asyncio.run(run())
+        self.assert_intact(before)
+
+    def test_64_clients_while_one_controls(self):
+        links = self.open()
+
+        async def run():
+            viewers = []
+            for i in range(63):
+                ws, welcome = await remote.ws_connect(links, key=links.view, name=f"viewer {i}")
+                self.assertEqual(welcome["tag"], "welcome")
+                viewers.append(ws)
+            controller, _ = await remote.ws_connect(links, name="desk")
+            import websockets
+            extra = await websockets.connect(links.ws_url())
+            with self.assertRaises(Exception) as closed:
+                await remote.ws_next(extra)
+            self.assertEqual(closed.exception.code, 1013)
+            await controller.send(json.dumps({"tag": "set", "payload": {"time": "0:09"}}))
+            await controller.send(json.dumps({"tag": "start"}))
+
+            async def sees_count(ws):
+                while True:
+                    m = await remote.ws_next(ws, "state", timeout=10)
+                    if m["payload"].get("time") == "00:00:08":
+                        return True
+            results = await asyncio.gather(*(sees_count(v) for v in viewers))
+            self.assertEqual(len(results), 63)
+            await controller.send(json.dumps({"tag": "pause"}))
+            await remote.ws_next(controller, "ack")
+            for ws in viewers + [controller]:
+                await ws.close()
+
+        asyncio.run(run())
+        self.assertTrue(self.app.running())
+
+    def test_osc_with_oscsend_and_oscdump(self):
+        links = self.open()
+        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        probe.bind(("127.0.0.1", 0))
+        dump_port = probe.getsockname()[1]
+        probe.close()
+        dump = subprocess.Popen(["oscdump", "-L", str(dump_port)], stdout=subprocess.PIPE, text=True,
+                                env=self.session.env)
+        self.addCleanup(dump.wait, 5)
+        self.addCleanup(dump.terminate)
+        time.sleep(0.3)
+
+        def oscsend(path, types="", *args):
+            subprocess.run(["oscsend", "127.0.0.1", str(links.osc), path, types, *map(str, args)], check=True,
+                           env=self.session.env)
+
+        oscsend("/quorvane/subscribe", "i", dump_port)
+        oscsend("/quorvane/set", "s", "00:00:04")
+        self.screen.watch(until=lambda r: r == "000004", timeout=5)
+        oscsend("/quorvane/start", "i", 1)  # an int where other programs want nothing
+        self.screen.watch(until=lambda r: r == "000002", timeout=5)
+        oscsend("/quorvane/add", "f", 2.0)
+        self.screen.watch(until=lambda r: r in ("000004", "000003"), timeout=5)
+        self.screen.watch(until=lambda r: r == DARK, timeout=10)
+        oscsend("/quorvane/stop")
+        oscsend("/quorvane/unsubscribe", "i", dump_port)
+        time.sleep(0.5)
+        dump.terminate()
+        lines = dump.communicate(timeout=5)[0].splitlines()
+        times = [line.split()[-1].strip('"') for line in lines if "/quorvane/time" in line]
+        states = [line.split()[-1].strip('"') for line in lines if "/quorvane/state" in line]
+        remaining = [int(line.split()[-1]) for line in lines if "/quorvane/remaining" in line]
+        folded = [t for i, t in enumerate(times) if i == 0 or times[i - 1] != t]
+        self.assertEqual(folded[:3], ["00:00:00", "00:00:04", "00:00:03"], lines)
+        self.assertIn("00:00:01", folded)
+        self.assertEqual(folded[-1], "00:00:00")
+        self.assertIn("running", states)
+        self.assertIn("ringing", states)
+        self.assertEqual(states[-1], "idle")
+        self.assertIn(1, remaining)
+
+    def test_bad_osc_packets_change_nothing(self):
+        links = self.open()
+        remote.curl(links.api("set", time="0:30"))
+        before = remote.state(links)
+        client = remote.OscClient(links.osc)
+        self.addCleanup(client.close)
+        set_300 = remote.osc_message("/quorvane/set", 300)
+        rows = [
+            ("unknown", remote.osc_message("/quorvane/explode"), True),
+            ("other program", remote.osc_message("/other/start"), True),
+            ("NaN", remote.osc_message("/quorvane/set", float("nan")), True),
+            ("negative", remote.osc_message("/quorvane/set", -5), True),
+            ("huge", remote.osc_message("/quorvane/set", 2 ** 31 - 1), True),
+            ("over the limit", remote.osc_message("/quorvane/add", 86399), True),
+            ("word", remote.osc_message("/quorvane/set", "soon"), True),
+            ("level", remote.osc_message("/quorvane/brightness", 3), True),
+            ("bad port", remote.osc_message("/quorvane/subscribe", 70000), True),
+            ("truncated", set_300[:-2], False),
+            ("no type tags", b"/quorvane/set\0\0\0", False),
+            ("bad alignment", b"/quorvane/set\0,i\0\0\0\0\x01", False),
+            ("string without end", b"/quorvane/set\0\0\0,s\0\0abcd", False),
+            ("garbage", os.urandom(64), False),
+            ("bundle of nonsense", b"#bundle\0" + b"\xff" * 16, False),
+        ]
+        for name, packet, answered in rows:
+            with self.subTest(name):
+                client.send_raw(packet)
+                reply = client.receive(timeout=1.5 if answered else 0.3)
+                if answered:
+                    self.assertIsNotNone(reply)
+                    self.assertEqual(reply[0], "/quorvane/error")
+        self.assert_intact(before)
+        # And it still listens.
+        client.send("/quorvane/state")
+        self.assertEqual(client.receive(), ("/quorvane/time", ["00:00:30"]))
+
+
+if __name__ == "__main__":
+    road._layout = digits.layout_option()
+    harness.main()

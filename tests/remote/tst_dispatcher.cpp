@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dispatcher on real counts: what each command asks of the panel, the limits of each digit
+// count and direction, refusals that leave the count as it was, the roles of the keys, and the
+// state it publishes.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "core/timercount.h"
+#include "remote/dispatcher.h"
+#include "remote/state.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quorvane;
+using namespace quorvane::remote;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts on a clock moved by hand, and a stand-in for each panel that does what it is asked.
+class Timers final : public TimerLookup {
+public:
+    std::chrono::milliseconds now{1'000'000};
+    std::vector<std::unique_ptr<TimerCount>> counts;
+    std::vector<QString> names;
+    int opened = -1;
+    QStringList asked;
+
+    TimerCount& add(const QString& name, DigitCount digits, CountMode mode) {
+        counts.push_back(std::make_unique<TimerCount>(digits, mode, [this] { return now; }));
+        names.push_back(name);
+        TimerCount* c = counts.back().get();
+        connect(c, &TimerCount::requested, this, [this, c](CountRequest r) {
+            asked << QString("request %1").arg(int(r));
+            switch (r) {
+            case CountRequest::Start:
+                c->start();
+                break;
+            case CountRequest::Pause:
+                c->pause();
+                break;
+            case CountRequest::Stop:
+                c->stop();
+                break;
+            case CountRequest::Reset:
+                c->reset();
+                break;
+            }
+        });
+        connect(c, &TimerCount::entryRequested, this, [this, c](EntryNumbers e) {
+            asked << QString("entry %1:%2:%3").arg(e.hours).arg(e.minutes).arg(e.seconds);
+            c->setEntry(e);
+        });
+        connect(c, &TimerCount::stopTimeRequested, this, [this, c](const QString& t) {
+            asked << "stop time " + t;
+            c->setStopTime(t);
+        });
+        return *c;
+    }
+    void open(int i) {
+        opened = i;
+        emit currentChanged();
+    }
+    TimerRef current() const override {
+        return opened < 0 ? TimerRef{} : TimerRef{names[std::size_t(opened)], counts[std::size_t(opened)].get()};
+    }
+    TimerRef named(const QString& name) const override {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return {names[i], counts[i].get()};
+        return {};
+    }
+};
+
+Command command(Verb verb, int seconds = 0, const QString& timer = {}) {
+    Command c;
+    c.verb = verb;
+    c.seconds = seconds;
+    c.timer = timer;
+    return c;
+}
+
+} // namespace
+
+class TestDispatcher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noTimerOpen() {
+        Timers timers;
+        Dispatcher d(timers);
+        QCOMPARE(d.run(command(Verb::Start), Role::Control).status, 409);
+        QCOMPARE(d.state(), QJsonObject({{"timer", QJsonValue::Null}}));
+        timers.add("TimerSixDigit1024", DigitCount::Six, CountMode::Down);
+        QCOMPARE(d.run(command(Verb::Start, 0, "TimerSixDigit1024"), Role::Control).status, 200);
+        QCOMPARE(d.run(command(Verb::Start, 0, "TimerTwoDigit640"), Role::Control).status, 409);
+    }
+
+    void limits_data() {
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("verb");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("asked");
+        const int set = int(Verb::Set), add = int(Verb::Add);
+        QTest::newRow("two: 59 s") << 2 << false << set << 59 << 200 << "entry 0:0:59";
+        QTest::newRow("two: a minute") << 2 << false << set << 60 << 400 << "";
+        QTest::newRow("four: 59:59") << 4 << false << set << 3599 << 200 << "entry 0:59:59";
+        QTest::newRow("four: an hour") << 4 << false << set << 3600 << 400 << "";
+        QTest::newRow("six: 23:59:59") << 6 << false << set << 86399 << 200 << "entry 23:59:59";
+        QTest::newRow("six: a day") << 6 << false << set << 86400 << 400 << "";
+        QTest::newRow("six: zero") << 6 << false << set << 0 << 200 << "entry 0:0:0";
+        QTest::newRow("up: stop time") << 6 << true << set << 300 << 200 << "stop time 00:05:00";
+        QTest::newRow("up: no stop at zero") << 6 << true << set << 0 << 400 << "";
+        QTest::newRow("up four: an hour") << 4 << true << set << 3600 << 400 << "";
+        QTest::newRow("add within") << 6 << false << add << 60 << 200 << "entry 0:1:30";
+        QTest::newRow("add below zero") << 6 << false << add << -31 << 400 << "";
+        QTest::newRow("add to zero") << 6 << false << add << -30 << 200 << "entry 0:0:0";
+        QTest::newRow("add past the limit") << 2 << false << add << 30 << 400 << "";
+    }
+    void limits() {
+        QFETCH(int, digits);
+        QFETCH(bool, up);
+        QFETCH(int, verb);
+        QFETCH(int, seconds);
+        QFETCH(int, status);
+        QFETCH(QString, asked);
+        Timers timers;
+        TimerCount& c = timers.add("T", DigitCount(digits), up ? CountMode::Up : CountMode::Down);
+        c.setEntry({0, 0, 30});
+        timers.open(0);
+        Dispatcher d(timers);
+        const Outcome o = d.run(command(Verb(verb), seconds), Role::Control);
+        QCOMPARE(o.status, status);
+        QCOMPARE(timers.asked.join(", "), asked);
+        if (status != 200) {
+            QVERIFY(!o.reason().isEmpty());
+            QCOMPARE(c.countValue(), 30); // untouched
+        } else {
+            QCOMPARE(o.body.value("timer").toString(), QString("T"));
+        }
+    }
+
+    void viewKeyReadsOnly() {
+        Timers timers;
+        TimerCount& c = timers.add("T", DigitCount::Six, CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        for (Verb v : {Verb::Start, Verb::Set, Verb::Reset, Verb::Brightness})
+            QCOMPARE(d.run(command(v, 5), Role::View).status, 401);
+        QCOMPARE(d.run(command(Verb::Start), Role::None).status, 401);
+        QVERIFY(timers.asked.isEmpty());
+        QVERIFY(!c.isRunning());
+        QCOMPARE(d.run(command(Verb::State), Role::View).status, 200);
+    }
+
+    void commandsReachThePanel() {
+        Timers timers;
+        TimerCount& c = timers.add("T", DigitCount::Six, CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        d.run(command(Verb::Set, 5), Role::Control);
+        const Outcome started = d.run(command(Verb::Start), Role::Control);
+        QVERIFY(c.isRunning());
+        QCOMPARE(started.body.value("status").toString(), QString("running"));
+        QCOMPARE(started.body.value("time").toString(), QString("00:00:05"));
+        QVERIFY(started.body.value("nextTick").toDouble() > wallMs() + 900);
+        Command dim = command(Verb::Brightness);
+        dim.level = BrightnessLevel::Dim;
+        d.run(dim, Role::Control);
+        QCOMPARE(c.brightness(), BrightnessLevel::Dim);
+        d.run(command(Verb::Pause), Role::Control);
+        QVERIFY(!c.isRunning());
+        QCOMPARE(d.run(command(Verb::State), Role::Control).body.value("status").toString(),
+                 QString("paused"));
+        d.run(command(Verb::Reset), Role::Control);
+        QCOMPARE(d.state().value("status").toString(), QString("idle"));
+    }
+
+    // One message per change, with only what changed; the whole state when the timer changes.
+    void publishesChanges() {
+        Timers timers;
+        TimerCount& c = timers.add("A", DigitCount::Six, CountMode::Down);
+        timers.add("B", DigitCount::Two, CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        QSignalSpy spy(&d, &Dispatcher::stateChanged);
+        c.setEntry({0, 1, 0});
+        c.requestBrightness(BrightnessLevel::Medium);
+        QVERIFY(spy.wait(1000));
+        QCOMPARE(spy.size(), 1);
+        const QJsonObject changes = spy.at(0).at(0).toJsonObject();
+        QCOMPARE(changes.keys(), QStringList({"brightness", "remaining", "status", "time", "value"}));
+        timers.open(1);
+        QVERIFY(spy.wait(1000));
+        QCOMPARE(spy.last().at(0).toJsonObject().value("timer").toString(), QString("B"));
+        QCOMPARE(spy.last().at(0).toJsonObject().size(), d.state().size());
+        // The old timer is no longer followed.
+        c.setEntry({0, 2, 0});
+        QVERIFY(!spy.wait(100));
+    }
+
+    void statusAndRemaining() {
+        Timers timers;
+        TimerCount& up = timers.add("U", DigitCount::Six, CountMode::Up);
+        QCOMPARE(statusOf(up), QString("idle"));
+        QVERIFY(!remainingOf(up));
+        up.setStopTime("00:01:00");
+        QCOMPARE(statusOf(up), QString("paused"));
+        QCOMPARE(remainingOf(up), 60);
+        up.setEntry({0, 0, 20});
+        QCOMPARE(remainingOf(up), 40);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDispatcher)
+#include "tst_dispatcher.moc"

@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The remote control's parsers and limits, free of sockets: commands and their arguments, HTTP
+// paths and queries, the watch over a connection's bytes, WebSocket messages, OSC messages, keys
+// and the slowing of wrong keys.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "remote/apirequest.h"
+#include "remote/command.h"
+#include "remote/failedkeys.h"
+#include "remote/httpframing.h"
+#include "remote/keys.h"
+#include "remote/oscmessage.h"
+#include "remote/wsmessage.h"
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+using namespace quorvane;
+using namespace quorvane::remote;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(quorvane::remote::Value)
+
+namespace {
+// "set 300", "add -60", "brightness 2", or "refused 400".
+QString outcomeOf(const Reading& r) {
+    if (const auto* refusal = std::get_if<Refusal>(&r))
+        return QStringLiteral("refused %1").arg(refusal->status);
+    const Command& c = std::get<Command>(r);
+    const QString name = verbRow(c.verb).name.toString();
+    if (c.verb == Verb::Set || c.verb == Verb::Add)
+        return QStringLiteral("%1 %2").arg(name).arg(c.seconds);
+    if (c.verb == Verb::Brightness)
+        return QStringLiteral("%1 %2").arg(name, levelName(c.level));
+    return name;
+}
+} // namespace
+
+class TestRemoteWire : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commands_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Value>("argument");
+        QTest::addColumn<QString>("expected");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("set hh:mm:ss") << "set" << Value(QString("00:05:00")) << "set 300";
+        QTest::newRow("set m:ss") << "set" << Value(QString("0:05")) << "set 5";
+        QTest::newRow("set h:mm:ss") << "set" << Value(QString("1:30:00")) << "set 5400";
+        QTest::newRow("set int") << "set" << Value(300LL) << "set 300";
+        QTest::newRow("set float rounds") << "set" << Value(299.6) << "set 300";
+        QTest::newRow("set numeric string") << "set" << Value(QString(" 45 ")) << "set 45";
+        QTest::newRow("set fractional string") << "set" << Value(QString("2.4")) << "set 2";
+        QTest::newRow("set a day") << "set" << Value(86400LL) << "set 86400";
+        QTest::newRow("set over a day") << "set" << Value(86401LL) << "refused 400";
+        QTest::newRow("set negative") << "set" << Value(-1LL) << "refused 400";
+        QTest::newRow("set NaN") << "set" << Value(nan) << "refused 400";
+        QTest::newRow("set infinity") << "set" << Value(inf) << "refused 400";
+        QTest::newRow("set huge") << "set" << Value(1e300) << "refused 400";
+        QTest::newRow("set nan text") << "set" << Value(QString("nan")) << "refused 400";
+        QTest::newRow("set exponent") << "set" << Value(QString("1e3")) << "refused 400";
+        QTest::newRow("set hex") << "set" << Value(QString("0x10")) << "refused 400";
+        QTest::newRow("set minutes over 59") << "set" << Value(QString("1:60:00")) << "refused 400";
+        QTest::newRow("set four fields") << "set" << Value(QString("1:2:3:4")) << "refused 400";
+        QTest::newRow("set empty field") << "set" << Value(QString("1::3")) << "refused 400";
+        QTest::newRow("set missing") << "set" << Value() << "refused 400";
+        QTest::newRow("set empty") << "set" << Value(QString()) << "refused 400";
+        QTest::newRow("add minus a minute") << "add" << Value(-60LL) << "add -60";
+        QTest::newRow("add text") << "add" << Value(QString("-60")) << "add -60";
+        QTest::newRow("add too much") << "add" << Value(100000LL) << "refused 400";
+        QTest::newRow("add word") << "add" << Value(QString("ten")) << "refused 400";
+        QTest::newRow("brightness dim") << "brightness" << Value(QString("dim")) << "brightness dim";
+        QTest::newRow("brightness any case")
+            << "brightness" << Value(QString("Medium")) << "brightness medium";
+        QTest::newRow("brightness number") << "brightness" << Value(2LL) << "refused 400";
+        QTest::newRow("brightness other") << "brightness" << Value(QString("blinding")) << "refused 400";
+        QTest::newRow("start with a button's 1") << "start" << Value(1.0) << "start";
+        QTest::newRow("unknown") << "explode" << Value() << "refused 404";
+        QTest::newRow("case matters") << "Start" << Value() << "refused 404";
+    }
+    void commands() {
+        QFETCH(QString, name);
+        QFETCH(Value, argument);
+        QFETCH(QString, expected);
+        QCOMPARE(outcomeOf(readCommand(name, argument)), expected);
+    }
+
+    void timerNames() {
+        QCOMPARE(outcomeOf(readCommand(u"start", {}, "TimerSixDigit1024")), "start");
+        QCOMPARE(outcomeOf(readCommand(u"start", {}, "../etc")), "refused 400");
+        QCOMPARE(outcomeOf(readCommand(u"start", {}, QString(65, 'A'))), "refused 400");
+    }
+
+    void httpRequests_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>(
+            "expected"); // "command set 00:05:00 key=k", "page :/web/show.html", "refused 404"
+        QTest::newRow("set") << QByteArray("GET") << QByteArray("/api/v1/set")
+                             << QByteArray("key=k&time=00%3A05%3A00") << "command set 00:05:00 key=k";
+        QTest::newRow("add negative") << QByteArray("GET") << QByteArray("/api/v1/add")
+                                      << QByteArray("seconds=-60&key=k") << "command add -60 key=k";
+        QTest::newRow("timer named") << QByteArray("GET") << QByteArray("/api/v1/start")
+                                     << QByteArray("timer=TimerTwoDigit640")
+                                     << "command start  key= timer=TimerTwoDigit640";
+        QTest::newRow("cache buster") << QByteArray("GET") << QByteArray("/api/v1/state")
+                                      << QByteArray("_=123&key=k") << "command state  key=k";
+        QTest::newRow("show") << QByteArray("GET") << QByteArray("/show") << QByteArray()
+                              << "page :/web/show.html";
+        QTest::newRow("control") << QByteArray("GET") << QByteArray("/control") << QByteArray("x=1")
+                                 << "page :/web/control.html";
+        QTest::newRow("web file") << QByteArray("GET") << QByteArray("/web/show.js") << QByteArray()
+                                  << "page :/web/show.js";
+        QTest::newRow("unlisted file")
+            << QByteArray("GET") << QByteArray("/web/keys.js") << QByteArray() << "refused 404";
+        QTest::newRow("dot dot") << QByteArray("GET") << QByteArray("/web/../show.js") << QByteArray()
+                                 << "refused 404";
+        QTest::newRow("encoded dot dot")
+            << QByteArray("GET") << QByteArray("/web/%2e%2e%2fshow.js") << QByteArray() << "refused 404";
+        QTest::newRow("encoded slash")
+            << QByteArray("GET") << QByteArray("/api/v1/set%2f..") << QByteArray() << "refused 404";
+        QTest::newRow("nul") << QByteArray("GET") << QByteArray("/show%00") << QByteArray() << "refused 404";
+        QTest::newRow("bad utf-8") << QByteArray("GET") << QByteArray("/api/v1/%ff") << QByteArray()
+                                   << "refused 404";
+        QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << QByteArray() << "refused 404";
+        QTest::newRow("old version") << QByteArray("GET") << QByteArray("/api/v0/start") << QByteArray()
+                                     << "refused 404";
+        QTest::newRow("unknown command")
+            << QByteArray("GET") << QByteArray("/api/v1/launch") << QByteArray() << "refused 404";
+        QTest::newRow("trailing slash")
+            << QByteArray("GET") << QByteArray("/api/v1/start/") << QByteArray() << "refused 404";
+        QTest::newRow("post") << QByteArray("POST") << QByteArray("/api/v1/start") << QByteArray()
+                              << "refused 405";
+        QTest::newRow("head") << QByteArray("HEAD") << QByteArray("/show") << QByteArray() << "refused 405";
+        QTest::newRow("unknown parameter")
+            << QByteArray("GET") << QByteArray("/api/v1/set") << QByteArray("secs=5") << "refused 400";
+        QTest::newRow("argument twice")
+            << QByteArray("GET") << QByteArray("/api/v1/set") << QByteArray("time=1&time=2") << "refused 400";
+        QTest::newRow("key twice") << QByteArray("GET") << QByteArray("/api/v1/state")
+                                   << QByteArray("key=a&key=b") << "refused 400";
+        QTest::newRow("control character")
+            << QByteArray("GET") << QByteArray("/api/v1/set") << QByteArray("time=%0a5") << "refused 400";
+        QTest::newRow("many parameters")
+            << QByteArray("GET") << QByteArray("/api/v1/state")
+            << QByteArray("_a&_b&_c&_d&_e&_f&_g&_h&_i&_j&_k&_l&_m&_n&_o&_p&_q") << "refused 400";
+    }
+    void httpRequests() {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, query);
+        QFETCH(QString, expected);
+        const QStringList files{"show.html", "control.html", "show.js"};
+        const ApiRequest r = readApiRequest(method, path, query, {}, files);
+        QString seen;
+        switch (r.kind) {
+        case ApiRequest::Kind::Command: {
+            const auto* text = std::get_if<QString>(&r.argument);
+            seen = QString("command %1 %2 key=%3")
+                       .arg(r.command, text ? *text : QString(), QString::fromLatin1(r.key));
+            if (!r.timer.isEmpty())
+                seen += " timer=" + r.timer;
+            break;
+        }
+        case ApiRequest::Kind::Page:
+            seen = "page " + r.resource;
+            break;
+        case ApiRequest::Kind::Refused:
+            seen = QString("refused %1").arg(r.status);
+            break;
+        }
+        QCOMPARE(seen, expected);
+    }
+
+    void bearerKey() {
+        const ApiRequest r = readApiRequest("GET", "/api/v1/state", "", "Bearer abc ", {});
+        QCOMPARE(r.key, QByteArray("abc"));
+        QCOMPARE(contentTypeOf(u"a.svg"), QByteArray("image/svg+xml"));
+        QCOMPARE(contentTypeOf(u"a.css"), QByteArray("text/css; charset=utf-8"));
+    }
+
+    // Bytes as they arrive in pieces of any size: the verdict is the same.
+    void framing_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("verdict");
+        using V = HttpFraming::Verdict;
+        const QByteArray get = "GET /show HTTP/1.1\r\nHost: a\r\n\r\n";
+        QTest::newRow("plain") << get + get << int(V::Fine);
+        QTest::newRow("head at the limit")
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(HttpFraming::kMaxHead - 23, 'a') + "\r\n\r\n"
+            << int(V::Fine);
+        QTest::newRow("head over the limit")
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(HttpFraming::kMaxHead - 22, 'a') + "\r\n\r\n"
+            << int(V::HeadTooLarge);
+        QTest::newRow("endless head")
+            << "GET / HTTP/1.1\r\n" + QByteArray(20000, 'a') << int(V::HeadTooLarge);
+        QTest::newRow("small body") << "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello" + get
+                                    << int(V::Fine);
+        QTest::newRow("body over the limit")
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 65537\r\n\r\n") << int(V::BodyTooLarge);
+        QTest::newRow("negative length")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << int(V::Malformed);
+        QTest::newRow("two lengths")
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n")
+            << int(V::Malformed);
+        QTest::newRow("chunked") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                 << int(V::Malformed);
+        QTest::newRow("websocket") << QByteArray("GET /ws HTTP/1.1\r\nUpgrade: WebSocket\r\n\r\n") +
+                                          QByteArray(100000, 'x')
+                                   << int(V::Upgraded);
+        // A body's bytes are not taken for a head.
+        QTest::newRow("body that looks like a head")
+            << "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n\r\n\r\n" + get << int(V::Fine);
+    }
+    void framing() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, verdict);
+        for (qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), bytes.size()}) {
+            HttpFraming f;
+            HttpFraming::Verdict v = HttpFraming::Verdict::Fine;
+            for (qsizetype i = 0; i < bytes.size(); i += piece)
+                v = f.feed(QByteArrayView(bytes).sliced(i, std::min(piece, bytes.size() - i)));
+            QCOMPARE(int(v), verdict);
+        }
+    }
+
+    void wsMessages_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected"); // "tag id" or "refused"
+        QTest::newRow("hello") << QByteArray(R"({"tag":"hello","payload":{"protocol":1}})") << "hello ";
+        QTest::newRow("string id") << QByteArray(R"({"tag":"start","id":"a1"})") << "start a1";
+        QTest::newRow("number id") << QByteArray(R"({"tag":"start","id":7})") << "start 7";
+        QTest::newRow("fractional id") << QByteArray(R"({"tag":"start","id":7.5})") << "refused";
+        QTest::newRow("object id") << QByteArray(R"({"tag":"start","id":{}})") << "refused";
+        QTest::newRow("not json") << QByteArray("{tag:start}") << "refused";
+        QTest::newRow("array") << QByteArray(R"(["start"])") << "refused";
+        QTest::newRow("no tag") << QByteArray(R"({"payload":{}})") << "refused";
+        QTest::newRow("number tag") << QByteArray(R"({"tag":5})") << "refused";
+        QTest::newRow("payload array") << QByteArray(R"({"tag":"set","payload":[1]})") << "refused";
+        QTest::newRow("NaN") << QByteArray(R"({"tag":"set","payload":{"time":NaN}})") << "refused";
+        QTest::newRow("too large") << "{\"tag\":\"" + QByteArray(70000, 'a') + "\"}"
+                                   << "refused";
+    }
+    void wsMessages() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        const WsReading r = readWsMessage(text);
+        QCOMPARE(r.ok ? r.message.tag + " " + r.message.id.toVariant().toString() : QString("refused"),
+                 expected);
+    }
+
+    void wsCommands_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("set text") << QByteArray(R"({"tag":"set","payload":{"time":"0:05"}})") << "set 5";
+        QTest::newRow("set number") << QByteArray(R"({"tag":"set","payload":{"time":90.4}})") << "set 90";
+        QTest::newRow("set true") << QByteArray(R"({"tag":"set","payload":{"time":true}})") << "refused 400";
+        QTest::newRow("set huge") << QByteArray(R"({"tag":"set","payload":{"time":1e308}})") << "refused 400";
+        QTest::newRow("add") << QByteArray(R"({"tag":"add","payload":{"seconds":-60}})") << "add -60";
+        QTest::newRow("level") << QByteArray(R"({"tag":"brightness","payload":{"level":"dim"}})")
+                               << "brightness dim";
+        QTest::newRow("timer number")
+            << QByteArray(R"({"tag":"start","payload":{"timer":5}})") << "refused 400";
+        QTest::newRow("unknown") << QByteArray(R"({"tag":"reboot"})") << "refused 404";
+    }
+    void wsCommands() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        const WsReading r = readWsMessage(text);
+        QVERIFY(r.ok);
+        QCOMPARE(outcomeOf(readWsCommand(r.message)), expected);
+    }
+
+    void hello() {
+        QString reason;
+        const auto h = readHello(
+            QJsonObject{{"protocol", 1}, {"key", "k"}, {"name", QString("stage\nphone") + QString(80, 'x')}},
+            reason);
+        QVERIFY(h);
+        QCOMPARE(h->key, QByteArray("k"));
+        QCOMPARE(h->name.size(), kMaxClientName - 1); // the line break goes
+        QVERIFY(!readHello(QJsonObject{{"protocol", "1"}}, reason));
+        QVERIFY(!readHello(QJsonObject{{"protocol", 1}, {"key", 5}}, reason));
+    }
+
+    void oscMessages_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<Value>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("set string") << QByteArray("/quorvane/set") << Value(QString("00:05:00")) << "set 300";
+        QTest::newRow("set int") << QByteArray("/quorvane/set") << Value(300LL) << "set 300";
+        QTest::newRow("set float") << QByteArray("/quorvane/set") << Value(300.0) << "set 300";
+        QTest::newRow("add") << QByteArray("/quorvane/add") << Value(-60LL) << "add -60";
+        QTest::newRow("start with int") << QByteArray("/quorvane/start") << Value(1LL) << "start";
+        QTest::newRow("subscribe") << QByteArray("/quorvane/subscribe") << Value() << "subscribe";
+        QTest::newRow("other program") << QByteArray("/other/start") << Value() << "refused 404";
+        QTest::newRow("unknown") << QByteArray("/quorvane/explode") << Value() << "refused 404";
+        QTest::newRow("blob for set") << QByteArray("/quorvane/set") << Value() << "refused 400";
+        QTest::newRow("named timer") << QByteArray("/quorvane/TimerTwoDigit640/set") << Value(30LL)
+                                     << "set 30 on TimerTwoDigit640";
+        QTest::newRow("name trick") << QByteArray("/quorvane/../set") << Value(30LL) << "refused 400";
+        QTest::newRow("empty name") << QByteArray("/quorvane//set") << Value(30LL) << "refused 404";
+        QTest::newRow("too deep") << QByteArray("/quorvane/a/b/set") << Value(30LL) << "refused 404";
+    }
+    void oscMessages() {
+        QFETCH(QByteArray, path);
+        QFETCH(Value, argument);
+        QFETCH(QString, expected);
+        QList<Value> args;
+        if (!std::holds_alternative<std::monostate>(argument))
+            args.append(argument);
+        const OscReading r = readOscMessage(path, args);
+        QString seen;
+        if (const auto* refusal = std::get_if<Refusal>(&r))
+            seen = QString("refused %1").arg(refusal->status);
+        else if (std::get<OscRequest>(r).kind == OscRequest::Kind::Subscribe)
+            seen = "subscribe";
+        else
+            seen = outcomeOf(std::get<OscRequest>(r).command);
+        if (const auto* request = std::get_if<OscRequest>(&r); request && !request->command.timer.isEmpty())
+            seen += " on " + request->command.timer;
+        QCOMPARE(seen, expected);
+    }
+
+    void keys() {
+        const Keys k = Keys::generate();
+        QVERIFY(k.valid());
+        QCOMPARE(k.control.size(), 32);
+        QVERIFY(k.control != Keys::generate().control);
+        QCOMPARE(k.roleOf(k.control), Role::Control);
+        QCOMPARE(k.roleOf(k.view), Role::View);
+        QCOMPARE(k.roleOf(""), Role::None);
+        QCOMPARE(k.roleOf(k.control.left(31)), Role::None);
+        QByteArray near = k.control;
+        near[31] = near[31] == 'a' ? 'b' : 'a';
+        QCOMPARE(k.roleOf(near), Role::None);
+        QVERIFY(!(Keys{k.control, k.control}.valid()));
+        QVERIFY(!(Keys{k.control.toUpper(), k.view}.valid()));
+    }
+
+    void failedKeysSlowDown() {
+        FailedKeys f;
+        const QString a = "192.0.2.7";
+        std::chrono::milliseconds t{1000};
+        for (int i = 0; i < FailedKeys::kFree; ++i)
+            f.failed(a, t);
+        QVERIFY(!f.blocked(a, t));
+        f.failed(a, t);
+        QVERIFY(f.blocked(a, t));
+        QVERIFY(!f.blocked("192.0.2.8", t));
+        QVERIFY(!f.blocked(a, t + 1001ms));
+        f.failed(a, t + 1001ms); // twice as long now
+        QVERIFY(f.blocked(a, t + 1001ms + 1999ms));
+        QVERIFY(!f.blocked(a, t + 1001ms + 2001ms));
+        f.succeeded(a);
+        QVERIFY(!f.blocked(a, t));
+        // Slow failures, each a minute apart, never add up.
+        for (int i = 0; i < 20; ++i)
+            f.failed(a, t + std::chrono::minutes(2 * i));
+        QVERIFY(!f.blocked(a, t + 40min));
+    }
+
+    // A flood of addresses neither grows the table without end nor frees a blocked address.
+    void failedKeysStayBounded() {
+        FailedKeys f;
+        const std::chrono::milliseconds t{0};
+        for (int i = 0; i <= FailedKeys::kFree; ++i)
+            f.failed("guesser", t);
+        for (int i = 0; i < FailedKeys::kMaxAddresses + 100; ++i) {
+            f.failed(QString::number(i), t);
+            QVERIFY(f.size() <= FailedKeys::kMaxAddresses);
+        }
+        QVERIFY(f.blocked("guesser", t));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRemoteWire)
+#include "tst_remotewire.moc"
