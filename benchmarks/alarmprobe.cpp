@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm player on the real sound engine, driven line by line from standard input, so that a
-// benchmark can time it from outside without waking it: "play" sets the sound file (or clears the
-// mute), "stop" mutes, "quit" ends. Each command is answered with "done".
+// benchmark or an e2e test can time it from outside without waking it: "play" sets the sound file
+// (or clears the mute), "stop" mutes, "volume <level>" sets the level (hundredths of a decibel),
+// "beep" beeps, "count" prints "outputs <n>" as at start, "quit" ends. Each command is answered
+// with "done".
 #include "platform/pulsesound.h"
 #include "timer/alarmplayer.h"
 
@@ -34,6 +36,12 @@ int main(int argc, char* argv[]) {
             fileSet = true;
         } else if (command.starts_with("stop")) {
             player.SetMuted(true);
+        } else if (command.starts_with("volume ")) {
+            player.SetVolume(std::stoi(command.substr(7)));
+        } else if (command.starts_with("beep")) {
+            sound.beep();
+        } else if (command.starts_with("count")) {
+            std::printf("outputs %d\n", sound.count());
         }
         std::puts("done");
         std::fflush(stdout);

@@ -21,6 +21,9 @@ QUORVANE_TEST_PACKAGES=(
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux
     # e2e tests: the desktops' window managers (GNOME, KDE, Xfce) and a desktop panel with a strut
     mutter kwin-x11 kwin-style-breeze xfwm4 tint2
+    # e2e tests: the sound server of Debian's desktop, PipeWire with its session manager and its
+    # PulseAudio server
+    pipewire pipewire-pulse wireplumber
     # e2e tests: stand-ins for desktop services on the session bus
     python3-dbus python3-gi
     # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)

@@ -36,8 +36,8 @@ public:
 class AudioOutputs {
 public:
     virtual ~AudioOutputs() = default;
-    // Number of sound output devices; 0 when there is no sound server. May wait a moment for
-    // the server's answer: meant for start-up.
+    // Number of sound output devices, not counting a stand-in that plays into nothing; 0 when
+    // there is no sound server. May wait a moment for the server's answer: meant for start-up.
     virtual int count() = 0;
     virtual std::unique_ptr<AlarmSound> newAlarmSound() = 0;
 };

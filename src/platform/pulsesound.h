@@ -2,8 +2,10 @@
 #pragma once
 // Our sound output: a connection to the desktop's sound server (PulseAudio, or PipeWire's pulse
 // server) through libpulse's threaded main loop. The connection is retried in the background
-// while a sound waits for it, looping sounds are fed from memory with a large buffer, and the
-// beep is a short sound on the same connection.
+// while a sound waits for it, and one that the server never completes is given up; looping sounds
+// are fed from memory with a large buffer, and the beep is a short sound on the same connection.
+// The alarm is a stream of its own role, started unmuted at its own level, so that settings the
+// desktop keeps for event sounds, or for an earlier alarm, do not silence it.
 
 #include "platform/platform.h"
 
@@ -21,7 +23,8 @@ public:
     PulseSound();
     ~PulseSound() override;
 
-    // The sinks the server reports, waiting up to two seconds for it; 0 when there is none.
+    // The sinks the server reports, waiting up to two seconds for it; 0 when there is none. The
+    // server's stand-in for a machine without output hardware is not counted.
     int count() override;
     std::unique_ptr<AlarmSound> newAlarmSound() override;
     // A soft tone; a beep while one sounds starts it again, so beeps never pile up.

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <sys/stat.h>
 
@@ -220,11 +221,15 @@ void removeBesideProgram() {
         QFile::remove(path);
 }
 
+// The sound engine warns from its own thread.
 QStringList warnings;
+std::mutex warningsMutex;
 QtMessageHandler previousHandler = nullptr;
 void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtWarningMsg)
+    if (type == QtWarningMsg) {
+        const std::lock_guard guard(warningsMutex);
         warnings.append(message);
+    }
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
@@ -483,6 +488,33 @@ private slots:
         QVERIFY2(rec.waitForSound(from, 3000) >= 0, "the alarm after the server came was not heard");
         player.SetMuted(true);
         QCOMPARE(sound.count(), 1);
+    }
+
+    // A beep asked for while there is no server is dropped, not played when the next sound finds
+    // a server: the alarm that comes then sounds alone.
+    void beepWithoutServerIsDropped() {
+        QFile file(besideProgram());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(sineWav(500, 1.0));
+        file.close();
+        server_.kill();
+        PulseSound sound;
+        sound.beep();
+        QTest::qWait(1000); // longer than a beep may wait for its server
+        QVERIFY(server_.start());
+        Recorder rec;
+        QVERIFY(rec.ready());
+        const double from = rec.position();
+        AlarmPlayer player(sound, nullptr);
+        player.SetSoundFile("alarm.wav");
+        const double onset = rec.waitForSound(from, 3000);
+        QVERIFY2(onset >= 0, "the alarm was not heard");
+        QVERIFY(rec.record(0.5));
+        const double alarm = rec.power(500, onset, onset + 0.4);
+        const double beep = rec.power(880, std::max(from, onset - 0.2), onset + 0.4);
+        QVERIFY2(beep < alarm / 1000, qPrintable(QString("the beep came late: %1 dB under the alarm")
+                                                     .arg(10 * std::log10(alarm / std::max(beep, 1e-9)))));
+        player.SetMuted(true);
     }
 
     // The user picks another output while the alarm rings: it moves there, and only there.

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The e2e harness: the real program on a private X server, window manager and sound server.
+"""The e2e harness: the real program on a private X server, window manager and sound server
+(PulseAudio, or PipeWire: Session(sound_server="pipewire"); see soundserver.py).
 
     from harness import Session, Recorder, loudness, first_onset
 
@@ -17,12 +18,13 @@ from .fastscreen import FastScreen
 from .image import Image
 from .procs import wait_until
 from .session import DOCK_HEIGHT, Program, Session
-from .sound import (Recorder, dominant_frequency, first_onset, last_sound, loudness, peak, rms_db,
-                    spans)
+from .sound import (AlarmProbe, Recorder, dominant_frequency, first_onset, last_sound, loudness, peak,
+                    rms_db, spans)
 from .testing import SessionTestCase, binary, main, per_screen
 
 __all__ = [
-    "DOCK_HEIGHT", "FastScreen", "Image", "Program", "Recorder", "Session", "SessionTestCase", "binary",
+    "AlarmProbe", "DOCK_HEIGHT", "FastScreen", "Image", "Program", "Recorder", "Session",
+    "SessionTestCase", "binary",
     "dominant_frequency", "first_onset", "last_sound", "loudness", "main", "peak", "per_screen", "rms_db",
     "spans", "wait_until",
 ]

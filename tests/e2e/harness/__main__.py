@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""python3 -m harness run [--size WxH] [--dpi N] [--no-wm] [--no-pulse] [--bus] -- command...
+"""python3 -m harness run [--size WxH] [--dpi N] [--no-wm] [--no-pulse] [--sound-server pipewire]
+                         [--bus] -- command...
 
 Runs the command inside a fresh session and exits with its exit code.
 """
@@ -20,6 +21,7 @@ def main(argv):
     run.add_argument("--dpi", type=int, default=None, help="Xft.dpi for Qt")
     run.add_argument("--no-wm", action="store_true", help="no window manager")
     run.add_argument("--no-pulse", action="store_true", help="no sound server")
+    run.add_argument("--sound-server", choices=("pulseaudio", "pipewire"), default="pulseaudio")
     run.add_argument("--bus", action="store_true", help="a private session bus")
     run.add_argument("--timing", action="store_true", help="print the session start-up time")
     run.add_argument("command", nargs=argparse.REMAINDER)
@@ -29,7 +31,7 @@ def main(argv):
         parser.error("no command given")
     width, height = (int(v) for v in args.size.lower().split("x"))
     with Session(width, height, dpi=args.dpi, wm=not args.no_wm, pulse=not args.no_pulse,
-                 bus=args.bus) as s:
+                 bus=args.bus, sound_server=args.sound_server) as s:
         if args.timing:
             print(f"harness: session up in {s.startup_seconds:.2f} s", file=sys.stderr, flush=True)
         with open("/dev/null", "rb") as devnull:

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A private desktop for one test: Xvfb, a window manager (openbox unless asked for another),
-optionally a desktop panel, and a PulseAudio null sink."""
+optionally a desktop panel, and a sound server (PulseAudio or PipeWire) with a null sink."""
 
 import os
 import re
@@ -12,6 +12,7 @@ import time
 
 from . import procs, xsaver
 from .image import Image
+from .soundserver import SoundServer
 
 TWIPS_PER_INCH = 1440.0
 
@@ -74,17 +75,25 @@ class Session:
     """
 
     def __init__(self, width=1024, height=768, dpi=None, wm=True, pulse=True, depth=24, bus=False,
-                 dock=None):
+                 dock=None, sound_server="pulseaudio", sound_card=True, sound_settings=False):
         """wm: True (openbox), False (none) or a name of WINDOW_MANAGERS; dock: None, "top" or
-        "bottom", a desktop panel DOCK_HEIGHT pixels high there (tint2, with its strut)."""
+        "bottom", a desktop panel DOCK_HEIGHT pixels high there (tint2, with its strut).
+        pulse: a sound server at all; sound_server: "pulseaudio" or "pipewire" (which brings the
+        session bus); sound_card=False: only the server's stand-in sink; sound_settings: the
+        per-stream settings a desktop's server keeps (see harness.soundserver)."""
         self.width = width
         self.height = height
         self.dpi = dpi
         self.wm = "openbox" if wm is True else wm
         self.dock = dock
         self.pulse = pulse
-        # The desktops' own window managers expect a session bus.
-        self.bus = bus or self.wm not in (False, None, "openbox")
+        self.sound_server = sound_server
+        self.sound_card = sound_card
+        self.sound_settings = sound_settings
+        self.sound = None
+        # The desktops' own window managers and PipeWire expect a session bus.
+        self.bus = (bus or self.wm not in (False, None, "openbox")
+                    or (pulse and sound_server == "pipewire"))
         self.depth = depth
         self.display = None
         self.env = None
@@ -144,12 +153,17 @@ class Session:
         if self.dock:
             self._start_dock()
         if self.pulse:
-            self._start_pulse()
+            self.sound = SoundServer.create(self.sound_server, self.env, self.dir, sink=self.sound_card,
+                                            desktop=self.sound_settings)
+            self.sound.start()
 
     def close(self):
         for program in reversed(self._programs):
             program.stop(timeout=3)
         self._programs.clear()
+        if self.sound:
+            self.sound.close()
+            self.sound = None
         for proc in reversed(self._servers):
             procs.stop(proc, timeout=3)
         self._servers.clear()
@@ -160,7 +174,7 @@ class Session:
         return open(os.path.join(self.dir, name + ".log"), "wb")
 
     def log_text(self, name):
-        """The captured output of a server: "xvfb", "openbox" or "pulseaudio"."""
+        """The captured output of a server: "xvfb", "openbox", "pulseaudio", "pipewire", ..."""
         return _read_text(os.path.join(self.dir, name + ".log"))
 
     def _start_x(self):
@@ -244,28 +258,6 @@ class Session:
         """Managed windows, bottom first (_NET_CLIENT_LIST_STACKING)."""
         out = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], check=False)
         return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", out.partition("#")[2])]
-
-    def _start_pulse(self):
-        socket = self.env["PULSE_SERVER"][len("unix:"):]
-        os.makedirs(os.path.dirname(socket), mode=0o700, exist_ok=True)
-        env = dict(self.env)
-        env.pop("DISPLAY", None)
-        with self._log("pulseaudio") as log:
-            proc = procs.spawn(
-                ["pulseaudio", "-n", "--daemonize=no", "--system=no", "--exit-idle-time=-1",
-                 "--disallow-exit", "--use-pid-file=no", "--log-target=stderr",
-                 "-L", "module-null-sink sink_name=test_sink",
-                 "-L", f"module-native-protocol-unix auth-anonymous=1 socket={socket}"],
-                env=env, stdout=log, stderr=subprocess.STDOUT)
-        self._servers.append(proc)
-
-        def ready():
-            if proc.poll() is not None:
-                raise RuntimeError("pulseaudio ended:\n" + self.log_text("pulseaudio"))
-            out = self.run(["pactl", "info"], check=False)
-            return "Default Sink: test_sink" in out
-
-        procs.wait_until(ready, timeout=15, message="pulseaudio did not come up")
 
     def _start_bus(self):
         """A private session bus at $XDG_RUNTIME_DIR/bus, as a desktop login would have."""

@@ -3,6 +3,7 @@
 
 import array
 import math
+import os
 import subprocess
 import threading
 import time
@@ -72,6 +73,11 @@ class Recorder:
             if self._origin is None:
                 return 0.0
             return time.monotonic() - self._origin
+
+    def moment(self, seconds):
+        """The monotonic time at which the sink played the recording's place `seconds`."""
+        with self._lock:
+            return None if self._origin is None else self._origin + seconds
 
     def samples(self):
         with self._lock:
@@ -160,3 +166,78 @@ def dominant_frequency(samples, rate=RATE, low=100, high=5000, step=10):
         if power > best_power:
             best, best_power = f, power
     return best
+
+
+class AlarmProbe:
+    """The alarm player on the real sound engine (benchmarks/alarmprobe.cpp), told what to do
+    line by line: play(), stop(), volume(level), beep(), count(). Each call returns once the
+    probe has made the call, which itself never waits for the sound server."""
+
+    def __init__(self, session, path):
+        self.log_path = os.path.join(session.dir, f"alarmprobe-{time.monotonic_ns()}.log")
+        with open(self.log_path, "wb") as log:
+            self._proc = procs.spawn([path], env=session.env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=log)
+        self.pid = self._proc.pid
+        self.outputs = self._outputs(self._proc.stdout.readline())
+
+    @staticmethod
+    def _outputs(line):
+        words = line.split()
+        if len(words) != 2 or words[0] != b"outputs":
+            raise RuntimeError(f"alarmprobe said {line!r}")
+        return int(words[1])
+
+    def _tell(self, command):
+        self._proc.stdin.write(command.encode() + b"\n")
+        self._proc.stdin.flush()
+        answer = []
+        while True:
+            line = self._proc.stdout.readline()
+            if not line:
+                raise RuntimeError("alarmprobe ended")
+            if line.strip() == b"done":
+                return answer
+            answer.append(line)
+
+    def log(self):
+        """What the probe wrote to its standard error: the sound engine's warnings."""
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def play(self):
+        self._tell("play")
+
+    def stop(self):
+        self._tell("stop")
+
+    def volume(self, level):
+        self._tell(f"volume {level}")
+
+    def beep(self):
+        self._tell("beep")
+
+    def count(self):
+        return self._outputs(self._tell("count")[0])
+
+    def close(self):
+        if self._proc.poll() is None:
+            try:
+                self._proc.stdin.write(b"quit\n")
+                self._proc.stdin.flush()
+                self._proc.wait(5)
+            except (BrokenPipeError, subprocess.TimeoutExpired):
+                pass
+        procs.stop(self._proc)
+        for pipe in (self._proc.stdin, self._proc.stdout):
+            try:
+                pipe.close()
+            except BrokenPipeError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
