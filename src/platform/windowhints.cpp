@@ -11,16 +11,45 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace quorvane {
 
-void keepOffTaskbar(QWidget* window, bool off) {
+namespace {
+
+Display* x11Display() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window)
-        return;
-    Display* display = x11->display();
-    if (!display)
+    return x11 ? x11->display() : nullptr;
+}
+
+// A 32-bit property's items (format 32 comes as longs); nothing when it is missing or of another
+// type.
+std::optional<std::vector<unsigned long>> readProperty(Display* display, Window id, const char* name,
+                                                       Atom type, long maxItems) {
+    std::optional<std::vector<unsigned long>> items;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, id, XInternAtom(display, name, False), 0, maxItems, False, type,
+                           &actualType, &format, &count, &after, &data) == Success &&
+        data) {
+        if (actualType == type && format == 32) {
+            const auto* v = reinterpret_cast<const unsigned long*>(data);
+            items.emplace(v, v + count);
+        }
+        XFree(data);
+    }
+    return items;
+}
+
+} // namespace
+
+void keepOffTaskbar(QWidget* window, bool off) {
+    Display* display = x11Display();
+    if (!display || !window)
         return;
     // Not winId(): it marks the window native, and Qt then turns every control of the window's
     // parent (the about window's launcher) into a native window of its own, where an overlay that
@@ -48,21 +77,8 @@ void keepOffTaskbar(QWidget* window, bool off) {
                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
     } else {
         // Before mapping the property is ours; Qt keeps atoms it does not know when it adds its own.
-        std::vector<Atom> atoms;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, id, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                               &data) == Success &&
-            data) {
-            if (type == XA_ATOM && format == 32) {
-                const auto* existing = reinterpret_cast<const Atom*>(data);
-                atoms.assign(existing, existing + count);
-            }
-            XFree(data);
-        }
+        std::vector<Atom> atoms =
+            readProperty(display, id, "_NET_WM_STATE", XA_ATOM, 64).value_or(std::vector<Atom>{});
         for (const Atom a : wanted) {
             const auto at = std::find(atoms.begin(), atoms.end(), a);
             if (off && at == atoms.end())
@@ -77,38 +93,20 @@ void keepOffTaskbar(QWidget* window, bool off) {
 }
 
 std::optional<bool> minimiseAllowed(const QWidget* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window || !window->testAttribute(Qt::WA_WState_Created))
+    Display* display = x11Display();
+    if (!display || !window || !window->testAttribute(Qt::WA_WState_Created))
         return std::nullopt;
-    Display* display = x11->display();
-    if (!display)
+    const auto atoms = readProperty(display, static_cast<Window>(window->internalWinId()),
+                                    "_NET_WM_ALLOWED_ACTIONS", XA_ATOM, 64);
+    if (!atoms)
         return std::nullopt;
-    std::optional<bool> allowed;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, static_cast<Window>(window->internalWinId()),
-                           XInternAtom(display, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM,
-                           &type, &format, &count, &after, &data) == Success &&
-        data) {
-        if (type == XA_ATOM && format == 32) {
-            const auto* atoms = reinterpret_cast<const Atom*>(data);
-            const Atom minimise = XInternAtom(display, "_NET_WM_ACTION_MINIMIZE", False);
-            allowed = std::find(atoms, atoms + count, minimise) != atoms + count;
-        }
-        XFree(data);
-    }
-    return allowed;
+    const Atom minimise = XInternAtom(display, "_NET_WM_ACTION_MINIMIZE", False);
+    return std::find(atoms->begin(), atoms->end(), minimise) != atoms->end();
 }
 
 void setTransientFor(QWidget* window, QWidget* owner) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window)
-        return;
-    Display* display = x11->display();
-    if (!display)
+    Display* display = x11Display();
+    if (!display || !window)
         return;
     // Not winId(), for the reason given above.
     window->createWinId();
@@ -125,31 +123,19 @@ void setTransientFor(QWidget* window, QWidget* owner) {
 }
 
 std::optional<QMargins> frameExtents(const QWidget* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11Display();
     // Never create a native window only to ask about it.
-    if (!x11 || !window || !window->testAttribute(Qt::WA_WState_Created))
+    if (!display || !window || !window->testAttribute(Qt::WA_WState_Created))
         return std::nullopt;
-    Display* display = x11->display();
-    if (!display)
+    const auto v =
+        readProperty(display, static_cast<Window>(window->winId()), "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (!v || v->size() != 4)
         return std::nullopt;
-    std::optional<QMargins> extents;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, static_cast<Window>(window->winId()),
-                           XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        if (type == XA_CARDINAL && format == 32 && count == 4) {
-            // Left, right, top, bottom; format 32 comes as longs.
-            const auto* v = reinterpret_cast<const long*>(data);
-            extents = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
-        }
-        XFree(data);
-    }
-    return extents;
+    // Left, right, top, bottom.
+    const auto at = [&v](std::size_t i) {
+        return int(long((*v)[i]));
+    };
+    return QMargins(at(0), at(2), at(1), at(3));
 }
 
 } // namespace quorvane
