@@ -45,17 +45,22 @@ std::optional<std::vector<unsigned long>> readProperty(Display* display, Window 
     return items;
 }
 
-} // namespace
-
-void keepOffTaskbar(QWidget* window, bool off) {
-    Display* display = x11Display();
-    if (!display || !window)
-        return;
+// The window's X id, its native window made first if need be; None without a window.
+Window nativeId(QWidget* window) {
+    if (!window)
+        return None;
     // Not winId(): it marks the window native, and Qt then turns every control of the window's
     // parent (the about window's launcher) into a native window of its own, where an overlay that
     // lets the mouse through, such as a focus ring, swallows the clicks meant for what lies below.
     window->createWinId();
-    const Window id = static_cast<Window>(window->internalWinId());
+    return static_cast<Window>(window->internalWinId());
+}
+
+} // namespace
+
+void keepOffTaskbar(QWidget* window, bool off) {
+    Display* display = x11Display();
+    const Window id = display ? nativeId(window) : None;
     if (!id)
         return;
     const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
@@ -106,16 +111,11 @@ std::optional<bool> minimiseAllowed(const QWidget* window) {
 
 void setTransientFor(QWidget* window, QWidget* owner) {
     Display* display = x11Display();
-    if (!display || !window)
-        return;
-    // Not winId(), for the reason given above.
-    window->createWinId();
-    const Window id = static_cast<Window>(window->internalWinId());
+    const Window id = display ? nativeId(window) : None;
     if (!id)
         return;
     if (owner) {
-        owner->createWinId();
-        XSetTransientForHint(display, id, static_cast<Window>(owner->internalWinId()));
+        XSetTransientForHint(display, id, nativeId(owner));
     } else {
         XDeleteProperty(display, id, XA_WM_TRANSIENT_FOR);
     }
