@@ -176,15 +176,10 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, TimerCount& count)
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &DisplayWindow::leaveRemovedScreen,
             Qt::QueuedConnection);
     // A new resolution: the window covers the screen again and lays the digits out anew.
-    const auto watch = [this](QScreen* s) {
-        connect(s, &QScreen::geometryChanged, this, [this, s] {
-            if (s == screen_ && isVisible() && !isMinimized())
-                coverScreen();
-        });
-    };
-    for (QScreen* s : QGuiApplication::screens())
-        watch(s);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+    watchScreenGeometry(this, [this](QScreen* s) {
+        if (s == screen_ && isVisible() && !isMinimized())
+            coverScreen();
+    });
 
     connect(&flash1_, &WindowTimer::timeout, this, &DisplayWindow::showDarkPhase);
     connect(&flash2_, &WindowTimer::timeout, this, &DisplayWindow::showLitPhase);

@@ -5,7 +5,6 @@
 #include "platform/windowhints.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -39,6 +38,15 @@ QScreen* screenAfter(const QScreen* current) {
 
 bool severalScreens() {
     return QGuiApplication::screens().size() > 1;
+}
+
+void watchScreenGeometry(QObject* context, const std::function<void(QScreen*)>& changed) {
+    const auto watch = [context, changed](QScreen* s) {
+        QObject::connect(s, &QScreen::geometryChanged, context, [s, changed] { changed(s); });
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        watch(s);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, watch);
 }
 
 } // namespace quorvane

@@ -6,6 +6,9 @@
 
 #include <QMargins>
 
+#include <functional>
+
+class QObject;
 class QScreen;
 class QWidget;
 
@@ -17,6 +20,9 @@ QScreen* audienceScreen();
 QScreen* screenAfter(const QScreen* current);
 // True while there is more than one screen.
 bool severalScreens();
+// Calls `changed` with each screen whose size or place changes, screens added later included, for
+// as long as `context` lives.
+void watchScreenGeometry(QObject* context, const std::function<void(QScreen*)>& changed);
 
 // The window manager's frame round a top-level window; before it has framed the window, the
 // frame of another of our framed windows is the best guess.

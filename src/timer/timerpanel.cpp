@@ -386,15 +386,10 @@ void TimerPanel::load() {
 // send the display on to the next one.
 void TimerPanel::followScreens() {
     placeOnScreen();
-    const auto watch = [this](QScreen* s) {
-        connect(s, &QScreen::geometryChanged, this, [this] {
-            placeOnScreen();
-            announceFrame();
-        });
-    };
-    for (QScreen* s : QGuiApplication::screens())
-        watch(s);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+    watchScreenGeometry(this, [this](QScreen*) {
+        placeOnScreen();
+        announceFrame();
+    });
 
     auto* nextScreen = new QShortcut(QKeySequence(Qt::Key_F7), this);
     connect(nextScreen, &QShortcut::activated, this, &TimerPanel::nextScreenWanted);
