@@ -76,6 +76,20 @@ void cancel(pa_operation*& operation) {
     operation = nullptr;
 }
 
+// A timer on the sound thread's loop, due `after` from now.
+pa_time_event* startTimer(pa_mainloop_api* api, pa_usec_t after, pa_time_event_cb_t callback, void* self) {
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), after);
+    return api->time_new(api, &when, callback, self);
+}
+
+void cancel(pa_mainloop_api* api, pa_time_event*& event) {
+    if (!event)
+        return;
+    api->time_free(event);
+    event = nullptr;
+}
+
 // Without a main loop (it could not be made) there is nothing to lock and nothing to do.
 class MainloopLock {
 public:
@@ -243,9 +257,7 @@ PulseEngine::~PulseEngine() {
         return;
     {
         MainloopLock lock(loop_);
-        if (retry_)
-            api_->time_free(retry_);
-        retry_ = nullptr;
+        cancel(api_, retry_);
         dropContext();
     }
     pa_threaded_mainloop_stop(loop_);
@@ -281,11 +293,8 @@ void PulseEngine::connect() {
         }
         return;
     }
-    if (context_ == context && !ready_) {
-        timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), kSetupUsec);
-        setup_ = api_->time_new(api_, &when, &PulseEngine::onSetupTimeout, this);
-    }
+    if (context_ == context && !ready_)
+        setup_ = startTimer(api_, kSetupUsec, &PulseEngine::onSetupTimeout, this);
 }
 
 // Disconnected, not just let go: a connection the server still holds half made keeps its
@@ -293,9 +302,7 @@ void PulseEngine::connect() {
 void PulseEngine::dropContext() {
     ready_ = false;
     watched_ = PA_SUBSCRIPTION_MASK_NULL;
-    if (setup_)
-        api_->time_free(setup_);
-    setup_ = nullptr;
+    cancel(api_, setup_);
     for (PulseVoice* voice : voices_)
         voice->forget();
     if (!context_)
@@ -334,9 +341,7 @@ void PulseEngine::needConnection() {
 void PulseEngine::scheduleRetry() {
     if (!loop_ || retry_ || !anyoneWaiting())
         return;
-    timeval when{};
-    pa_timeval_add(pa_gettimeofday(&when), kRetryUsec);
-    retry_ = api_->time_new(api_, &when, &PulseEngine::onRetry, this);
+    retry_ = startTimer(api_, kRetryUsec, &PulseEngine::onRetry, this);
 }
 
 void PulseEngine::onRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* self) {
@@ -374,9 +379,7 @@ void PulseEngine::onContextState(pa_context* context, void* self) {
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
         engine->ready_ = true;
-        if (engine->setup_)
-            engine->api_->time_free(engine->setup_);
-        engine->setup_ = nullptr;
+        cancel(engine->api_, engine->setup_);
         pa_context_set_subscribe_callback(context, &PulseEngine::onSubscription, engine);
         engine->watchStreams();
         release(pa_context_get_server_info(context, &PulseEngine::onServerInfo, engine));
@@ -540,10 +543,7 @@ pa_cvolume PulseVoice::volume() const {
 }
 
 pa_time_event* PulseVoice::timer(pa_usec_t after, pa_time_event_cb_t callback) {
-    pa_mainloop_api* api = engine_->api();
-    timeval when{};
-    pa_timeval_add(pa_gettimeofday(&when), after);
-    return api->time_new(api, &when, callback, this);
+    return startTimer(engine_->api(), after, callback, this);
 }
 
 void PulseVoice::open(pa_context* context) {
@@ -602,15 +602,10 @@ void PulseVoice::dropPending() {
     cancel(drain_);
     cancel(info_);
     pa_mainloop_api* api = engine_->api();
-    if (setup_)
-        api->time_free(setup_);
-    setup_ = nullptr;
-    if (watchdog_)
-        api->time_free(watchdog_);
-    watchdog_ = nullptr;
+    cancel(api, setup_);
+    cancel(api, watchdog_);
     if (settle_) {
-        api->time_free(settle_);
-        settle_ = nullptr;
+        cancel(api, settle_);
         engine_->watchStreams();
     }
 }
@@ -767,9 +762,7 @@ void PulseVoice::onStreamState(pa_stream* stream, void* self) {
     auto* voice = static_cast<PulseVoice*>(self);
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
-        if (voice->setup_)
-            voice->engine_->api()->time_free(voice->setup_);
-        voice->setup_ = nullptr;
+        cancel(voice->engine_->api(), voice->setup_);
         voice->engine_->soundFlows();
         if (voice->streamDecibels_ != voice->decibels_)
             voice->applyVolume();
