@@ -2,6 +2,7 @@
 #include "about/frmabout.h"
 
 #include "core/aboutscroll.h"
+#include "platform/screens.h"
 #include "platform/windowhints.h"
 #include "widgets/accessible.h"
 #include "widgets/bgrcolor.h"
@@ -163,22 +164,11 @@ void frmAbout::load() {
     scrollTimer_.setEnabled(true);
 }
 
-// The frame's own extents once the window manager has framed the window; until then those of the
-// launcher, framed alike; without a window manager there is none.
-QMargins frmAbout::likelyFrame() const {
-    if (const std::optional<QMargins> own = frameExtents(this))
-        return *own;
-    if (const QWidget* owner = parentWidget())
-        if (const std::optional<QMargins> theirs = frameExtents(owner))
-            return *theirs;
-    return {};
-}
-
 // The client area is what is left of the outer size inside the frame; under a caption taller
 // than usual it still shows the exit button whole.
 void frmAbout::fitFrame() {
     fittedFrame_ = frameExtents(this);
-    const QMargins frame = likelyFrame();
+    const QMargins frame = likelyFrameMargins(this);
     const double dpi = logicalDpiOf(this);
     const QSize outer(twipsToPixels(kOuter.width, dpi), twipsToPixels(kOuter.height, dpi));
     const QSize exitShown(1, twipsToPixels(kControls[kExit].place.bottom(), dpi));
@@ -196,7 +186,7 @@ void frmAbout::showAbout() {
             area = owner->geometry().marginsAdded(frameExtents(owner).value_or(QMargins()));
         if (area.isNull() && screen())
             area = screen()->availableGeometry();
-        const QMargins frame = likelyFrame();
+        const QMargins frame = likelyFrameMargins(this);
         QRect outer(QPoint(), size().grownBy(frame));
         outer.moveCenter(area.center());
         setGeometry(outer.marginsRemoved(frame));

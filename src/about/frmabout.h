@@ -35,7 +35,6 @@ protected:
 
 private:
     void load();
-    QMargins likelyFrame() const;
     void fitFrame();
     void onActivated();
     void scrollText();

@@ -16,6 +16,10 @@ QMargins likelyFrameMargins(const QWidget* w) {
         return *own;
     if (w->windowFlags().testFlag(Qt::FramelessWindowHint))
         return {};
+    // A window's owner is framed alike.
+    if (const QWidget* owner = w->parentWidget())
+        if (const std::optional<QMargins> theirs = frameExtents(owner))
+            return *theirs;
     for (const QWidget* other : QApplication::topLevelWidgets())
         if (other != w && other->isVisible() && !other->windowFlags().testFlag(Qt::FramelessWindowHint))
             if (const std::optional<QMargins> m = frameExtents(other); m && !m->isNull())

@@ -25,7 +25,7 @@ bool severalScreens();
 void watchScreenGeometry(QObject* context, const std::function<void(QScreen*)>& changed);
 
 // The window manager's frame round a top-level window; before it has framed the window, the
-// frame of another of our framed windows is the best guess.
+// frame of its owner, else of another of our framed windows, is the best guess.
 QMargins likelyFrameMargins(const QWidget* window);
 
 } // namespace quorvane
