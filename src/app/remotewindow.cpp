@@ -123,26 +123,23 @@ void RemoteWindow::showWindow() {
 
 void RemoteWindow::applyHttp() {
     QString error;
-    if (!service_.setHttp(httpOn_->isChecked(), quint16(httpPort_->value()), true, &error)) {
-        problem_->setText(QStringLiteral("The remote control could not start: %1").arg(error));
-        problem_->show();
-        const QSignalBlocker quiet(httpOn_);
-        httpOn_->setChecked(false);
-        return;
-    }
-    problem_->hide();
+    const bool ok = service_.setHttp(httpOn_->isChecked(), quint16(httpPort_->value()), true, &error);
+    showOutcome(ok, httpOn_, QStringLiteral("The remote control could not start: %1").arg(error));
 }
 
 void RemoteWindow::applyOsc() {
     QString error;
-    if (!service_.setOsc(oscOn_->isChecked(), quint16(oscPort_->value()), true, &error)) {
-        problem_->setText(QStringLiteral("OSC could not start: %1").arg(error));
-        problem_->show();
-        const QSignalBlocker quiet(oscOn_);
-        oscOn_->setChecked(false);
+    const bool ok = service_.setOsc(oscOn_->isChecked(), quint16(oscPort_->value()), true, &error);
+    showOutcome(ok, oscOn_, QStringLiteral("OSC could not start: %1").arg(error));
+}
+
+void RemoteWindow::showOutcome(bool ok, QCheckBox* on, const QString& problem) {
+    problem_->setVisible(!ok);
+    if (ok)
         return;
-    }
-    problem_->hide();
+    problem_->setText(problem);
+    const QSignalBlocker quiet(on);
+    on->setChecked(false);
 }
 
 void RemoteWindow::refresh() {

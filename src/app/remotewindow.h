@@ -36,6 +36,8 @@ private:
     void refreshClients();
     void applyHttp();
     void applyOsc();
+    // A failed switch is told and its box unticked.
+    void showOutcome(bool ok, QCheckBox* on, const QString& problem);
 
     remote::RemoteService& service_;
     QCheckBox* httpOn_ = nullptr;

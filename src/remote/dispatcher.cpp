@@ -11,15 +11,11 @@ namespace {
 
 // The first count each timer cannot show: its count-down's entry limit, its count-up's stop time.
 int limitOf(DigitCount digits) {
-    switch (digits) {
-    case DigitCount::Two:
-        return 60;
-    case DigitCount::Four:
-        return 3600;
-    case DigitCount::Six:
-        return 86400;
-    }
-    return 60;
+    const DigitLimits& l = limitsFor(digits);
+    const int unit = l.limitedField == EntryField::Hours     ? 3600
+                     : l.limitedField == EntryField::Minutes ? 60
+                                                             : 1;
+    return l.entryLimit * unit;
 }
 
 EntryNumbers entryOf(int seconds) {

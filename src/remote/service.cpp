@@ -57,34 +57,38 @@ void RemoteService::save() {
     QFile::setPermissions(s->fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-bool RemoteService::setHttp(bool on, quint16 port, bool remember, QString* error) {
-    bool ok = true;
-    if (!on)
-        server_.close();
-    else if (!server_.isListening() || (port != 0 && port != server_.port()))
-        ok = server_.listen(port, error);
-    announce();
-    if (ok && remember) {
-        choices_.httpOn = on;
-        if (port)
-            choices_.httpPort = port;
-        save();
+namespace {
+
+// Open, move or close one transport; port 0 keeps the port it has.
+template <typename Transport>
+bool switchTransport(Transport& transport, bool on, quint16 port, QString* error) {
+    if (!on) {
+        transport.close();
+        return true;
     }
-    emit changed();
-    return ok;
+    if (transport.isListening() && (port == 0 || port == transport.port()))
+        return true;
+    return transport.listen(port, error);
+}
+
+} // namespace
+
+bool RemoteService::setHttp(bool on, quint16 port, bool remember, QString* error) {
+    return settle(switchTransport(server_, on, port, error), on, port, remember, choices_.httpOn,
+                  choices_.httpPort);
 }
 
 bool RemoteService::setOsc(bool on, quint16 port, bool remember, QString* error) {
-    bool ok = true;
-    if (!on)
-        osc_.close();
-    else if (!osc_.isListening() || (port != 0 && port != osc_.port()))
-        ok = osc_.listen(port, error);
+    return settle(switchTransport(osc_, on, port, error), on, port, remember, choices_.oscOn,
+                  choices_.oscPort);
+}
+
+bool RemoteService::settle(bool ok, bool on, quint16 port, bool remember, bool& savedOn, quint16& savedPort) {
     announce();
     if (ok && remember) {
-        choices_.oscOn = on;
+        savedOn = on;
         if (port)
-            choices_.oscPort = port;
+            savedPort = port;
         save();
     }
     emit changed();

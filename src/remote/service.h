@@ -63,6 +63,8 @@ signals:
 private:
     void save();
     void announce();
+    // What follows a transport's switch: the announcement, the saved choice, the signal.
+    bool settle(bool ok, bool on, quint16 port, bool remember, bool& savedOn, quint16& savedPort);
 
     Keys keys_;
     RemoteChoices choices_;

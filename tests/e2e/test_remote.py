@@ -228,6 +228,9 @@ class Remote(harness.SessionTestCase):
         before = remote.state(links)
 
         async def run():
+            import websockets
+            # Says nothing at all: closed once the hello's time is up, while the rows below run.
+            silent = await websockets.connect(links.ws_url())
             ws, _ = await remote.ws_connect(links)
             rows = [
                 ("not json", "{start", "not a JSON object"),
@@ -269,7 +272,6 @@ class Remote(harness.SessionTestCase):
             m = await remote.ws_next(viewer)
             self.assertEqual((m["tag"], m["id"]), ("error", 9))
             await viewer.close()
-            import websockets
             foreign = await websockets.connect(links.ws_url(), origin="http://evil.example")
             with self.assertRaises(Exception) as closed:
                 await remote.ws_next(foreign)
@@ -280,6 +282,9 @@ class Remote(harness.SessionTestCase):
             with self.assertRaises(Exception) as closed:
                 await remote.ws_next(old)
             self.assertEqual(closed.exception.code, 4400)
+            with self.assertRaises(Exception) as closed:
+                await remote.ws_next(silent, timeout=15)
+            self.assertEqual(closed.exception.code, 1008)
 
         asyncio.run(run())
         self.assert_intact(before)
