@@ -8,7 +8,6 @@ A laptop and a projector on one X screen, the count on the projector; /control i
 headless Chromium. The projector is shown at a third of its size, the phone at its CSS size.
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -16,6 +15,7 @@ import sys
 import time
 
 import harness
+from harness import digits
 import test_display_layouts as displays
 import test_screens as screens
 from harness.browser import Browser, free_port, with_selenium
@@ -25,14 +25,7 @@ LINK = re.compile(r"http://[^\s/]+:\d+/(control|show)#key=([0-9a-f]{32})")
 
 def main():
     with_selenium()
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--layoutdump", required=True)
-    parser.add_argument("--out", default="docs/remote.png")
-    args = parser.parse_args()
-
-    variant = next(v for v in displays.load_layout(args.layoutdump)["variants"]
-                   if v["name"] == "SixDigit1600")
+    args, variant = digits.picture_options("SixDigit1600", "docs/remote.png")
     laptop, projector = screens.LAPTOP, screens.PROJECTOR
     port = free_port()
     with harness.Session(laptop[3] + projector[3], max(laptop[4], projector[4])) as s:
