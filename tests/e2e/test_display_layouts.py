@@ -14,7 +14,7 @@ import time
 
 import harness
 from harness import digits
-# is_black, load_layout and red_mask are also used through this module by the scripts that import it.
+# is_black and load_layout are also used through this module by the scripts that import it.
 from harness.digits import decode, is_black, load_layout, red_mask  # noqa: F401
 
 # Where the launcher keeps its switch and its grid, in twips of its client area.
