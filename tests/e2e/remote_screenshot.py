@@ -9,19 +9,15 @@ headless Chromium. The projector is shown at a third of its size, the phone at i
 """
 
 import os
-import re
 import subprocess
 import sys
 import time
 
 import harness
-from harness import digits
+from harness import digits, remote
 import test_display_layouts as displays
 import test_screens as screens
 from harness.browser import Browser, free_port, with_selenium
-
-LINK = re.compile(r"http://[^\s/]+:\d+/(control|show)#key=([0-9a-f]{32})")
-
 
 def main():
     with_selenium()
@@ -32,14 +28,14 @@ def main():
         s.set_monitors([laptop, projector])
         program = s.start_program(args.binary, f"--remote={port}")
         try:
-            keys = harness.wait_until(lambda: dict(LINK.findall(program.stdout())) or None, 20, 0.1, "no links")
+            links = remote.Links.wait(program)
             launcher = s.find_window("Form1024", timeout=20)
             s.click_twips(launcher, *screens.BUTTONS[6])
             display = s.find_window(variant["name"])
             harness.wait_until(lambda: s.window_geometry(display)[0] == projector[1], 10, 0.1,
                                "the display is not on the projector")
             with Browser(s.dir, size=(412, 915), name="phone") as phone:
-                phone.open(f"http://127.0.0.1:{port}/control#key={keys['control']}")
+                phone.open(f"http://127.0.0.1:{port}/control#key={links.control}")
                 phone.wait("return document.body.getAttribute('data-connection') === 'connected'", 15)
                 # Set and started from the phone, as the picture shows it.
                 for field, text in (("hours", "0"), ("minutes", "5"), ("seconds", "0")):
