@@ -25,7 +25,6 @@ import asyncio
 import json
 import os
 import random
-import re
 import statistics
 import sys
 import threading
@@ -34,10 +33,10 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
+from harness import remote  # noqa: E402
 from harness.browser import Browser, free_port, with_selenium  # noqa: E402
 
 LAUNCHER_START_SIX = (2595, 3720, 3480, 330)
-LINK = re.compile(r"http://[^\s/]+:\d+/(control|show)#key=([0-9a-f]{32})")
 SETTLE = 4.0  # seconds of samples left out while the pages take their first clock samples
 RESTART_EVERY = 10.0
 
@@ -144,28 +143,22 @@ def main():
     loop = Loop()
     with harness.Session(width=1024, height=768) as s:
         program = s.start_program(os.path.abspath(args.binary), f"--remote={port}")
-
-        def links():
-            found = dict(LINK.findall(program.stdout()))
-            return found if len(found) == 2 else None
-        keys = harness.wait_until(links, 20, 0.1, "the program printed no links")
+        links = remote.Links.wait(program)
         s.click_twips(s.find_window("Form1024", timeout=20), *LAUNCHER_START_SIX)
         s.find_window("SixDigit1024")
         loop.run(delaying_proxy(proxy_port, port, 10, 30)).result(5)
 
         ticks, stop = set(), threading.Event()
-        watcher = loop.run(tick_watcher(port, keys["show"], ticks, stop))
+        watcher = loop.run(tick_watcher(port, links.view, ticks, stop))
         with Browser(s.dir, size=(1280, 720), name="direct") as direct, \
                 Browser(s.dir, size=(1280, 720), name="delayed") as delayed:
-            direct.open(f"http://127.0.0.1:{port}/show#key={keys['show']}")
-            delayed.open(f"http://127.0.0.1:{proxy_port}/show#key={keys['show']}")
+            direct.open(f"http://127.0.0.1:{port}/show#key={links.view}")
+            delayed.open(f"http://127.0.0.1:{proxy_port}/show#key={links.view}")
             for b in (direct, delayed):
                 b.wait("return document.body.getAttribute('data-connection') === 'connected'", 15)
 
             def api(command, **query):
-                query["key"] = keys["control"]
-                url = f"http://127.0.0.1:{port}/api/v1/{command}?" + "&".join(f"{k}={v}" for k, v in query.items())
-                with urllib.request.urlopen(url, timeout=5) as answer:
+                with urllib.request.urlopen(links.api(command, **query), timeout=5) as answer:
                     return json.load(answer)
             api("set", time="00:10:00")
             api("start")

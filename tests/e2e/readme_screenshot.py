@@ -5,23 +5,16 @@
         --layoutdump build/ci/tests/display/quorvane_layoutdump --out docs/screenshot.png
 """
 
-import argparse
 import sys
 import time
 
 import harness
+from harness import digits
 import test_display_layouts as displays
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--layoutdump", required=True)
-    parser.add_argument("--out", default="docs/screenshot.png")
-    args = parser.parse_args()
-
-    variant = next(v for v in displays.load_layout(args.layoutdump)["variants"]
-                   if v["name"] == "SixDigit1024")
+    args, variant = digits.picture_options("SixDigit1024", "docs/screenshot.png")
     with harness.Session(1024, 768) as s:
         program = s.start_program(args.binary)
         try:

@@ -8,45 +8,34 @@ A laptop and a projector on one X screen, the count on the projector; /control i
 headless Chromium. The projector is shown at a third of its size, the phone at its CSS size.
 """
 
-import argparse
 import os
-import re
 import subprocess
 import sys
 import time
 
 import harness
+from harness import digits, remote
 import test_display_layouts as displays
 import test_screens as screens
 from harness.browser import Browser, free_port, with_selenium
 
-LINK = re.compile(r"http://[^\s/]+:\d+/(control|show)#key=([0-9a-f]{32})")
-
-
 def main():
     with_selenium()
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--layoutdump", required=True)
-    parser.add_argument("--out", default="docs/remote.png")
-    args = parser.parse_args()
-
-    variant = next(v for v in displays.load_layout(args.layoutdump)["variants"]
-                   if v["name"] == "SixDigit1600")
+    args, variant = digits.picture_options("SixDigit1600", "docs/remote.png")
     laptop, projector = screens.LAPTOP, screens.PROJECTOR
     port = free_port()
     with harness.Session(laptop[3] + projector[3], max(laptop[4], projector[4])) as s:
         s.set_monitors([laptop, projector])
         program = s.start_program(args.binary, f"--remote={port}")
         try:
-            keys = harness.wait_until(lambda: dict(LINK.findall(program.stdout())) or None, 20, 0.1, "no links")
+            links = remote.Links.wait(program)
             launcher = s.find_window("Form1024", timeout=20)
             s.click_twips(launcher, *screens.BUTTONS[6])
             display = s.find_window(variant["name"])
             harness.wait_until(lambda: s.window_geometry(display)[0] == projector[1], 10, 0.1,
                                "the display is not on the projector")
             with Browser(s.dir, size=(412, 915), name="phone") as phone:
-                phone.open(f"http://127.0.0.1:{port}/control#key={keys['control']}")
+                phone.open(f"http://127.0.0.1:{port}/control#key={links.control}")
                 phone.wait("return document.body.getAttribute('data-connection') === 'connected'", 15)
                 # Set and started from the phone, as the picture shows it.
                 for field, text in (("hours", "0"), ("minutes", "5"), ("seconds", "0")):

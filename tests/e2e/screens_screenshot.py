@@ -6,13 +6,13 @@
         --layoutdump build/ci/tests/display/quorvane_layoutdump --out docs
 """
 
-import argparse
 import os
 import subprocess
 import sys
 import time
 
 import harness
+from harness import digits
 import test_display_layouts as displays
 import test_room_screens as room
 
@@ -20,14 +20,7 @@ SCREENS = [(1920, 1080), (3840, 2160)]
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--layoutdump", required=True)
-    parser.add_argument("--out", default="docs")
-    args = parser.parse_args()
-
-    variant = next(v for v in displays.load_layout(args.layoutdump)["variants"]
-                   if v["name"] == "SixDigit1600")
+    args, variant = digits.picture_options("SixDigit1600", "docs")
     for width, height in SCREENS:
         with harness.Session(width, height) as s:
             program = s.start_program(args.binary)

@@ -6,19 +6,12 @@ machine whose only output is the server's stand-in.
     python3 test_alarm_desktops.py --binary <quorvane> --probe <alarmprobe>
 """
 
-import argparse
 import re
-import sys
 import time
 
 import harness
 
-_parser = argparse.ArgumentParser(add_help=False)
-_parser.add_argument("--probe", required=True)
-ARGS, sys.argv[1:] = _parser.parse_known_args(sys.argv[1:])
-
-HEARD_DB = -40.0
-SILENT_DB = -60.0
+PROBE = harness.probe_option()
 
 
 def sink_inputs(session):
@@ -76,9 +69,7 @@ class AlarmHeard:
             rec.wait_ready()
             mark = rec.now()
             probe.play()
-            onset = harness.wait_until(
-                lambda: harness.first_onset(harness.loudness(rec.samples(), 10), HEARD_DB, after=mark),
-                5, 0.05, "the alarm was not heard")
+            onset = harness.wait_until(lambda: rec.heard(after=mark), 5, 0.05, "the alarm was not heard")
             harness.wait_until(lambda: rec.position() > onset + seconds, 10, 0.05, "recording stalled")
             samples = rec.samples()
         probe.stop()
@@ -99,7 +90,7 @@ class DesktopSettings(AlarmHeard, harness.SessionTestCase):
         return self.session
 
     def probe(self):
-        probe = harness.AlarmProbe(self.session, ARGS.probe)
+        probe = harness.AlarmProbe(self.session, PROBE)
         self.addCleanup(probe.close)
         return probe
 
@@ -134,7 +125,7 @@ class DesktopSettings(AlarmHeard, harness.SessionTestCase):
             muted = rec.now() + 0.3
             harness.wait_until(lambda: rec.position() > muted + 1.0, 10, 0.05, "recording stalled")
             levels = harness.loudness(rec.samples(), 10)
-        self.assertIsNone(harness.last_sound(levels, SILENT_DB, after=muted), "the mute did not hold")
+        self.assertIsNone(harness.last_sound(levels, harness.SILENT_DB, after=muted), "the mute did not hold")
         probe.stop()
         time.sleep(1.5)  # the mute is saved for the stream's kind meanwhile
         self.assertLess(abs(self.heard_level(probe) - full), 1.0, "the next alarm was not as loud")

@@ -13,13 +13,11 @@ import time
 
 import harness
 
+PROBE = harness.probe_option()
 _parser = argparse.ArgumentParser(add_help=False)
-_parser.add_argument("--probe", required=True)
 _parser.add_argument("--rounds", type=int, default=5)
 ARGS, sys.argv[1:] = _parser.parse_known_args(sys.argv[1:])
 
-HEARD_DB = -40.0
-SILENT_DB = -60.0
 
 
 class AnswerWatch:
@@ -65,7 +63,7 @@ class PipeWireAlarm(harness.SessionTestCase):
         self.server = self.session.sound
         self.watch = AnswerWatch(self.server)
         self.addCleanup(self.watch.close)
-        self.probe = harness.AlarmProbe(self.session, ARGS.probe)
+        self.probe = harness.AlarmProbe(self.session, PROBE)
         self.addCleanup(self.probe.close)
 
     def tearDown(self):
@@ -81,14 +79,12 @@ class PipeWireAlarm(harness.SessionTestCase):
             for cycle in range(1, 31):
                 mark = rec.now()
                 self.probe.play()
-                onset = harness.wait_until(
-                    lambda: harness.first_onset(harness.loudness(rec.samples(), 10), HEARD_DB, after=mark),
-                    5, 0.02, f"alarm {cycle} was not heard")
+                onset = harness.wait_until(lambda: rec.heard(after=mark), 5, 0.02, f"alarm {cycle} was not heard")
                 harness.wait_until(lambda: rec.position() > onset + 0.2, 5, 0.02, "recording stalled")
                 stop = rec.now()
                 self.probe.stop()
                 harness.wait_until(lambda: rec.position() > stop + 0.3, 5, 0.02, "recording stalled")
-                last = harness.last_sound(harness.loudness(rec.samples(), 10), SILENT_DB, after=stop)
+                last = harness.last_sound(harness.loudness(rec.samples(), 10), harness.SILENT_DB, after=stop)
                 if last is not None:
                     self.assertLess(last - stop, 0.1, f"alarm {cycle} still heard after its stop")
 
@@ -107,8 +103,7 @@ class PipeWireAlarm(harness.SessionTestCase):
             with harness.Recorder(self.session) as rec:
                 rec.wait_ready()
                 onset = harness.wait_until(
-                    lambda: harness.first_onset(harness.loudness(rec.samples(), 10), HEARD_DB),
-                    max(1.0, back + 3.5 - time.monotonic()), 0.02,
+                    rec.heard, max(1.0, back + 3.5 - time.monotonic()), 0.02,
                     f"round {round_}: not heard within 3 s of the server's return")
                 # The recording may have begun after the sound: then the alarm came earlier still.
                 resumed.append(rec.moment(onset) - back)

@@ -15,7 +15,7 @@ import time
 import harness
 from harness import digits
 # is_black and load_layout are also used through this module by the scripts that import it.
-from harness.digits import decode, is_black, load_layout  # noqa: F401
+from harness.digits import decode, is_black, load_layout, red_mask  # noqa: F401
 
 # Where the launcher keeps its switch and its grid, in twips of its client area.
 GRID_SWITCH = (-15, -15, 315, 330)
@@ -68,18 +68,6 @@ def stray_red(shot, variant, origin, panel_rect):
         return 0, None
     i = red.index(1)
     return count, (i % w, i // w)
-
-
-def red_mask(shot):
-    """A bytearray with 1 for every red pixel of the shot, row by row."""
-    rgb = shot.to_ppm().split(b"\n", 3)[3]
-    high = bytes(1 if v >= 100 else 0 for v in range(256))
-    low = bytes(1 if v < 60 else 0 for v in range(256))
-    n = len(rgb) // 3
-    r = int.from_bytes(rgb[0::3].translate(high), "big")
-    g = int.from_bytes(rgb[1::3].translate(low), "big")
-    b = int.from_bytes(rgb[2::3].translate(low), "big")
-    return bytearray((r & g & b).to_bytes(n, "big"))
 
 
 def grow(rect, by):

@@ -11,21 +11,18 @@ no internet), and every test checks the browsers' logs for a request that left t
 
 import json
 import os
-import re
 import signal
 import time
 import urllib.request
 
 import harness
 import test_road as road
-from harness import digits
+from harness import digits, remote
 from harness.browser import Browser, free_port, isolate_network
 from harness.digits import DARK
 
 PHONE = (412, 915)
 WALL = (1024, 640)
-LINK = re.compile(r"(http://[^\s/]+:\d+)/(control|show)#key=([0-9a-f]{32})")
-
 
 # The middle of each segment element of each digit, left to right, in the screenshot's pixels.
 SEGMENT_CENTRES = """
@@ -84,11 +81,9 @@ class RemotePages(harness.SessionTestCase):
         super().setUp()
         self.port = free_port()
         self.program = self.start(f"--remote={self.port}")
-        def links():
-            found = {m.group(2): m.group(3) for m in LINK.finditer(self.program.stdout())}
-            return found if len(found) == 2 else None
-        self.keys = harness.wait_until(links, 20, 0.1, "the program printed no links")
-        self.base = f"http://127.0.0.1:{self.port}"
+        self.links = remote.Links.wait(self.program)
+        self.keys = {"control": self.links.control, "show": self.links.view}
+        self.base = self.links.url("")
         s = self.session
         launcher = s.find_window("Form1024", timeout=20)
         s.click_twips(launcher, *road.COMMAND1)
@@ -123,9 +118,7 @@ class RemotePages(harness.SessionTestCase):
                f"{b.name} did not connect")
 
     def api(self, command, **query):
-        query["key"] = self.keys["control"]
-        url = f"{self.base}/api/v1/{command}?" + "&".join(f"{k}={v}" for k, v in query.items())
-        with urllib.request.urlopen(url, timeout=5) as answer:
+        with urllib.request.urlopen(self.links.api(command, **query), timeout=5) as answer:
             return json.load(answer)
 
     def display_top_bar_red(self):

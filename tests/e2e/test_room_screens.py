@@ -17,7 +17,7 @@
 """
 
 import harness
-from harness import procs
+from harness.digits import is_red, red_mask
 
 LAUNCHER_START = {6: (2595, 3720, 3480, 330), 4: (2595, 4080, 3480, 330), 2: (2595, 4425, 3480, 330)}
 NAMES = {2: "Two", 4: "Four", 6: "Six"}
@@ -31,24 +31,8 @@ RUNS = {2: 2, 4: 5, 6: 8}
 def width_class(width):
     """The class a start button opens for a screen width (the bands from 1024 up; 1366 opens
     the 1024 class)."""
-    return 1600 if width > 1440 else 1400 if width > 1366 else 1024 if width in (1366,) or width <= 1024 \
+    return 1600 if width > 1440 else 1400 if width > 1366 else 1024 if width == 1366 or width <= 1024 \
         else 1280
-
-
-def is_red(p):
-    return p[0] >= 100 and p[1] < 60 and p[2] < 60
-
-
-def red_mask(image):
-    """A bytearray with 1 for every red pixel, row by row."""
-    rgb = image.to_ppm().split(b"\n", 3)[3]
-    high = bytes(1 if v >= 100 else 0 for v in range(256))
-    low = bytes(1 if v < 60 else 0 for v in range(256))
-    n = len(rgb) // 3
-    r = int.from_bytes(rgb[0::3].translate(high), "big")
-    g = int.from_bytes(rgb[1::3].translate(low), "big")
-    b = int.from_bytes(rgb[2::3].translate(low), "big")
-    return bytearray((r & g & b).to_bytes(n, "big"))
 
 
 class Digits:
@@ -101,6 +85,12 @@ class Room(harness.SessionTestCase):
         display, panel = s.find_window(name), s.find_window("Timer" + name)
         harness.wait_until(lambda: s.focused_role() == "Timer" + name, 10, 0.1, "the panel has no keyboard")
         return display, panel
+
+    def start_six(self):
+        """The program started and its six-digit display opened; returns display and panel."""
+        self.digit_count = 6
+        self.start()
+        return self.open_display(6)
 
     def assert_full_screen(self, display, screen=None):
         s = self.session
@@ -199,9 +189,7 @@ class DockScreen(Room):
 
     def check_over_the_dock(self):
         s = self.session
-        self.digit_count = 6
-        self.start()
-        display, panel = self.open_display(6)
+        display, panel = self.start_six()
         self.assert_full_screen(display)
         self.assert_panel_in_front(display, panel)
         dock = s.dock_window()
@@ -231,10 +219,8 @@ class LaptopAndProjector(Room):
 
     def test_digits_follow_the_screen(self):
         s = self.session
-        self.digit_count = 6
         s.set_monitors([LAPTOP, PROJECTOR])
-        self.start()
-        display, panel = self.open_display(6)
+        display, panel = self.start_six()
         on = {name: (x, y, w, h) for name, x, y, w, h in (LAPTOP, PROJECTOR)}
         self.assert_full_screen(display, on["PROJECTOR"])
         s.type_text(TYPED)
@@ -255,9 +241,7 @@ class ResolutionChange(Room):
     def test_new_resolution_lays_the_digits_out_again(self):
         """1920 x 1080, then 1280 x 800 (xrandr --mode), then back: each time the digits fit."""
         s = self.session
-        self.digit_count = 6
-        self.start()
-        display, panel = self.open_display(6)
+        display, panel = self.start_six()
         s.type_text(TYPED)
         spans = []
         for width, height in ((1920, 1080), (1280, 800), (1920, 1080)):
@@ -277,9 +261,7 @@ class Desktops(Room):
 
     def check_desktop(self):
         s = self.session
-        self.digit_count = 6
-        self.start()
-        display, panel = self.open_display(6)
+        display, panel = self.start_six()
         self.assert_full_screen(display)
         self.assert_panel_in_front(display, panel)
         place = s.frame_geometry(panel)
@@ -308,8 +290,8 @@ class Desktops(Room):
                            "the display did not come back")
         self.assert_full_screen(display)
         self.assert_panel_in_front(display, panel)
-        procs.wait_until(lambda: s.frame_geometry(panel) == place, 5, 0.1,
-                         f"the restore moved the panel: {s.frame_geometry(panel)}, was {place}")
+        harness.wait_until(lambda: s.frame_geometry(panel) == place, 5, 0.1,
+                           f"the restore moved the panel: {s.frame_geometry(panel)}, was {place}")
 
 
 globals().update({

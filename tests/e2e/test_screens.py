@@ -89,7 +89,7 @@ def red_box(shot, band, outside):
     """(left, top, right, bottom) of the red pixels between the rows of band, leaving out the
     rectangle `outside` (the panel)."""
     w = shot.width
-    red = layouts.red_mask(shot)
+    red = digits.red_mask(shot)
     clear(red, w, shot.height, outside)
     _, top, _, bottom = band
     xs, ys = [], []

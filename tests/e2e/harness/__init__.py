@@ -18,13 +18,12 @@ from .fastscreen import FastScreen
 from .image import Image
 from .procs import wait_until
 from .session import DOCK_HEIGHT, Program, Session
-from .sound import (AlarmProbe, Recorder, dominant_frequency, first_onset, last_sound, loudness, peak,
-                    rms_db, spans)
+from .sound import (HEARD_DB, SILENT_DB, AlarmProbe, Recorder, dominant_frequency, first_onset, last_sound,
+                    loudness, peak, probe_option, rms_db, spans)
 from .testing import SessionTestCase, binary, main, per_screen
 
 __all__ = [
-    "AlarmProbe", "DOCK_HEIGHT", "FastScreen", "Image", "Program", "Recorder", "Session",
-    "SessionTestCase", "binary",
-    "dominant_frequency", "first_onset", "last_sound", "loudness", "main", "peak", "per_screen", "rms_db",
-    "spans", "wait_until",
+    "AlarmProbe", "DOCK_HEIGHT", "FastScreen", "HEARD_DB", "Image", "Program", "Recorder", "SILENT_DB",
+    "Session", "SessionTestCase", "binary", "dominant_frequency", "first_onset", "last_sound", "loudness",
+    "main", "peak", "per_screen", "probe_option", "rms_db", "spans", "wait_until",
 ]

@@ -35,6 +35,18 @@ def is_red(p):
     return p[0] >= 100 and p[1] < 60 and p[2] < 60
 
 
+def red_mask(image):
+    """A bytearray with 1 for every red pixel (as is_red judges it) of the image, row by row."""
+    rgb = image.to_ppm().split(b"\n", 3)[3]
+    high = bytes(1 if v >= 100 else 0 for v in range(256))
+    low = bytes(1 if v < 60 else 0 for v in range(256))
+    n = len(rgb) // 3
+    r = int.from_bytes(rgb[0::3].translate(high), "big")
+    g = int.from_bytes(rgb[1::3].translate(low), "big")
+    b = int.from_bytes(rgb[2::3].translate(low), "big")
+    return bytearray((r & g & b).to_bytes(n, "big"))
+
+
 def is_black(p):
     return max(p) < 40
 
@@ -89,6 +101,18 @@ def reading(shot, variant, origin):
 def load_layout(tool):
     out = subprocess.run([tool], capture_output=True, text=True, check=True).stdout
     return json.loads(out)
+
+
+def picture_options(variant_name, out):
+    """The README picture scripts' command line (--binary, --layoutdump, --out); returns the
+    arguments and the named variant's row of the layout table."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--layoutdump", required=True)
+    parser.add_argument("--out", default=out)
+    args = parser.parse_args()
+    variant = next(v for v in load_layout(args.layoutdump)["variants"] if v["name"] == variant_name)
+    return args, variant
 
 
 def layout_option():

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What the program plays, recorded from the null sink's monitor, and measures of it."""
 
+import argparse
 import array
 import math
 import os
 import subprocess
+import sys
 import threading
 import time
 
@@ -12,6 +14,17 @@ from . import procs
 
 RATE = 44100
 SILENCE_DB = -120.0
+# The alarm tests' levels on the sink's monitor: heard at or above, silent below.
+HEARD_DB = -40.0
+SILENT_DB = -60.0
+
+
+def probe_option():
+    """Takes --probe PATH (the alarm probe) off the command line and returns it."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--probe", required=True)
+    args, sys.argv[1:] = parser.parse_known_args(sys.argv[1:])
+    return args.probe
 
 
 class Recorder:
@@ -78,6 +91,10 @@ class Recorder:
         """The monotonic time at which the sink played the recording's place `seconds`."""
         with self._lock:
             return None if self._origin is None else self._origin + seconds
+
+    def heard(self, after=0.0):
+        """When the sound first reached HEARD_DB (10 ms windows) at or after `after`, or None."""
+        return first_onset(loudness(self.samples(), 10), HEARD_DB, after)
 
     def samples(self):
         with self._lock:
