@@ -368,7 +368,7 @@ var Quorvane = (function () {
   var PING_EVERY = 5000;  // steady: a sample every few seconds
   var PING_BURST = 8;     // samples at connect and on return to the page
   var PONG_TIMEOUT = 1500;
-  var QUIET = 1000;       // this long without a word from the program, and the line is checked
+  var QUIET = 1100;       // this long without a word (a tick brings one a second), and the line is checked
   var LATE = 500;         // a timer this late ran after a freeze or a sleep, not on time
   var WAKE_PONG_TIMEOUT = 5000;  // a phone's radio may take seconds to wake with the page
   var WAKE_GRACE = 2000;  // a socket closed this soon after a wake-up is opened again at once
@@ -862,8 +862,10 @@ var Quorvane = (function () {
     close.addEventListener("click", hide);
     notice.addEventListener("keydown", function (event) { if (event.key === "Escape") hide(); });
 
+    // In the page from the start, so that nothing moves when the script comes; taken away where
+    // the browser has no full screen (an iPhone).
+    if (full) full.hidden = !canFull;
     if (canFull) {
-      full.hidden = false;
       full.addEventListener("click", function () {
         if (document.fullscreenElement) document.exitFullscreen();
         else document.documentElement.requestFullscreen({ navigationUI: "hide" }).catch(function () {});
