@@ -830,7 +830,7 @@ var Quorvane = (function () {
   // The row at the top: the sound notice (and on /show the full-screen button), never over the
   // digits; gone when dismissed and on its own after a while. A tap anywhere turns the sound on,
   // before and after.
-  function setUpNotice(view, page) {
+  function setUpNotice(view) {
     var notice = document.getElementById("notice");
     var sound = document.getElementById("sound");
     var close = document.getElementById("notice-close");
@@ -928,7 +928,7 @@ var Quorvane = (function () {
     }, UNREACHABLE_AFTER);
     if (page === "show") screenLock.keep(true);
 
-    var notice = setUpNotice(view, page);
+    var notice = setUpNotice(view);
     window.quorvane = { connection: connection, view: view, notice: notice, screenLock: screenLock };
     connection.start();
     return window.quorvane;
