@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // liblo reads the packet in place; it gets its own copy.
     std::vector<std::uint8_t> copy(data, data + size);
     int result = 0;
-    lo_message m = size > 0 && data[0] == '/' ? lo_message_deserialise(copy.data(), copy.size(), &result) : nullptr;
+    lo_message m =
+        size > 0 && data[0] == '/' ? lo_message_deserialise(copy.data(), copy.size(), &result) : nullptr;
     if (m) {
         check(timed.size() == 1, "liblo reads a message we refuse", why);
         check(timed.first().message.arguments.size() == lo_message_get_argc(m), "arguments lost");

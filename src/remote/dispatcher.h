@@ -2,7 +2,8 @@
 #pragma once
 // The one dispatcher behind every transport: runs a command on its timer, as the panel's own
 // buttons and fields would (through the count's requests), refuses what the timer's limits do
-// not allow (400) and what the panel cannot do in its present state (409), and publishes the state of the current timer whenever it changes.
+// not allow (400) and what the panel cannot do in its present state (409), and publishes the state of the
+// current timer whenever it changes.
 
 #include "remote/command.h"
 #include "remote/keys.h"

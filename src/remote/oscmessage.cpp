@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/oscmessage.h"
 
-
 namespace quorvane::remote {
 
 namespace {

@@ -21,14 +21,16 @@ constexpr qsizetype kMaxErrorHosts = 256;
 constexpr int kDatagramsPerTurn = 64;
 
 double wallMsNow() {
-    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // The lease can be shortened for tests that watch it run out; never lengthened.
 OscLeases::Clock leaseLength() {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("QUORVANE_OSC_LEASE_MS", &ok);
-    return ok ? std::clamp(OscLeases::Clock(ms), OscLeases::Clock(100), OscLeases::kLease) : OscLeases::kLease;
+    return ok ? std::clamp(OscLeases::Clock(ms), OscLeases::Clock(100), OscLeases::kLease)
+              : OscLeases::kLease;
 }
 
 } // namespace
@@ -44,7 +46,8 @@ OscServer::~OscServer() {
 }
 
 std::chrono::milliseconds OscServer::now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 bool OscServer::listen(quint16 port, QString* error) {
@@ -232,7 +235,8 @@ void OscServer::refuse(Sender& sender, const QString& reason) {
     const QString host = sender.host.toString();
     log(QStringLiteral("OSC from %1 refused: %2").arg(host, reason));
     const auto t = now();
-    if (const auto last = lastError_.constFind(host); last != lastError_.constEnd() && t - *last < kErrorInterval)
+    if (const auto last = lastError_.constFind(host);
+        last != lastError_.constEnd() && t - *last < kErrorInterval)
         return;
     if (!lastError_.contains(host) && lastError_.size() >= kMaxErrorHosts) {
         lastError_.removeIf([&](const auto& e) { return t - e.value() >= kErrorInterval; });

@@ -135,15 +135,20 @@ private slots:
         QTest::newRow("string") << set + padded(",s") + padded("0:05") << "/quorvane/set \"0:05\"@1";
         QTest::newRow("float") << set + padded(",f") + big32(0x43960000) << "/quorvane/set 300f@1";
         QTest::newRow("true false") << set + padded(",TF") << "/quorvane/set 1,0@1";
-        QTest::newRow("blob and nil") << set + padded(",bN") + big32(3) + padded("ab") << "/quorvane/set -,-@1";
+        QTest::newRow("blob and nil")
+            << set + padded(",bN") + big32(3) + padded("ab") << "/quorvane/set -,-@1";
         QTest::newRow("no type tags") << set << "/quorvane/set @1";
         QTest::newRow("no type tags, data") << set + big32(300) << "/quorvane/set @1";
         QTest::newRow("empty type tags") << set + padded(",") << "/quorvane/set @1";
-        QTest::newRow("cut short") << set + padded(",i") + QByteArray(2, 0) << "refused: size not a multiple of 4";
+        QTest::newRow("cut short") << set + padded(",i") + QByteArray(2, 0)
+                                   << "refused: size not a multiple of 4";
         QTest::newRow("int missing") << set + padded(",i") << "refused: arguments cut short";
-        QTest::newRow("string without end") << set + padded(",s") + "abcd" << "refused: arguments cut short";
-        QTest::newRow("blob too long") << set + padded(",b") + big32(4000) + "abcd" << "refused: arguments cut short";
-        QTest::newRow("negative blob") << set + padded(",b") + big32(0xfffffffc) << "refused: arguments cut short";
+        QTest::newRow("string without end") << set + padded(",s") + "abcd"
+                                            << "refused: arguments cut short";
+        QTest::newRow("blob too long") << set + padded(",b") + big32(4000) + "abcd"
+                                       << "refused: arguments cut short";
+        QTest::newRow("negative blob")
+            << set + padded(",b") + big32(0xfffffffc) << "refused: arguments cut short";
         QTest::newRow("unknown tag") << set + padded(",x") + big32(1) << "refused: unknown type tag";
         QTest::newRow("no address") << padded("quorvane") << "refused: no address";
         QTest::newRow("address without end") << QByteArray("/quo") << "refused: no address";
@@ -151,8 +156,8 @@ private slots:
         const QByteArray start = padded("/quorvane/start") + padded(",");
         QTest::newRow("bundle") << bundle(kOscNow, {start, set + padded(",i") + big32(5)})
                                 << "/quorvane/start @1; /quorvane/set 5@1";
-        QTest::newRow("dated bundle") << bundle(0x100000000ULL * 4000000000ULL, {start})
-                                      << "/quorvane/start @17179869184000000000";
+        QTest::newRow("dated bundle")
+            << bundle(0x100000000ULL * 4000000000ULL, {start}) << "/quorvane/start @17179869184000000000";
         QTest::newRow("nested earlier inherits")
             << bundle(500ULL << 32, {bundle(400ULL << 32, {start}), bundle(kOscNow, {start})})
             << QString("/quorvane/start @%1; /quorvane/start @%1").arg(500ULL << 32);
@@ -241,7 +246,8 @@ private slots:
     // On the real clock, through the event loop.
     void scheduleRunsOnTime() {
         const auto wall = [] {
-            return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+            return std::chrono::duration<double, std::milli>(
+                       std::chrono::system_clock::now().time_since_epoch())
                 .count();
         };
         OscSchedule s(wall);

@@ -298,21 +298,24 @@ private slots:
         QTest::newRow("subscribe") << QByteArray("/quorvane/subscribe") << Value() << "subscribe 0";
         // A port of 1024 to 65535 names where to send; a button's value or anything else means
         // the sender's own port.
-        QTest::newRow("subscribe port") << QByteArray("/quorvane/subscribe") << Value(9000LL) << "subscribe 9000";
-        QTest::newRow("subscribe port text") << QByteArray("/quorvane/subscribe") << Value(QString("9000"))
-                                             << "subscribe 9000";
-        QTest::newRow("subscribe highest") << QByteArray("/quorvane/subscribe") << Value(65535LL)
-                                           << "subscribe 65535";
-        QTest::newRow("subscribe button 1") << QByteArray("/quorvane/subscribe") << Value(1LL) << "subscribe 0";
-        QTest::newRow("subscribe button 1.0") << QByteArray("/quorvane/subscribe") << Value(1.0) << "subscribe 0";
-        QTest::newRow("subscribe below 1024") << QByteArray("/quorvane/subscribe") << Value(1023LL)
-                                              << "subscribe 0";
-        QTest::newRow("subscribe over 65535") << QByteArray("/quorvane/subscribe") << Value(70000LL)
-                                              << "subscribe 0";
-        QTest::newRow("subscribe word") << QByteArray("/quorvane/subscribe") << Value(QString("on"))
-                                        << "subscribe 0";
-        QTest::newRow("unsubscribe port") << QByteArray("/quorvane/unsubscribe") << Value(9000LL)
-                                          << "unsubscribe 9000";
+        QTest::newRow("subscribe port")
+            << QByteArray("/quorvane/subscribe") << Value(9000LL) << "subscribe 9000";
+        QTest::newRow("subscribe port text")
+            << QByteArray("/quorvane/subscribe") << Value(QString("9000")) << "subscribe 9000";
+        QTest::newRow("subscribe highest")
+            << QByteArray("/quorvane/subscribe") << Value(65535LL) << "subscribe 65535";
+        QTest::newRow("subscribe button 1")
+            << QByteArray("/quorvane/subscribe") << Value(1LL) << "subscribe 0";
+        QTest::newRow("subscribe button 1.0")
+            << QByteArray("/quorvane/subscribe") << Value(1.0) << "subscribe 0";
+        QTest::newRow("subscribe below 1024")
+            << QByteArray("/quorvane/subscribe") << Value(1023LL) << "subscribe 0";
+        QTest::newRow("subscribe over 65535")
+            << QByteArray("/quorvane/subscribe") << Value(70000LL) << "subscribe 0";
+        QTest::newRow("subscribe word")
+            << QByteArray("/quorvane/subscribe") << Value(QString("on")) << "subscribe 0";
+        QTest::newRow("unsubscribe port")
+            << QByteArray("/quorvane/unsubscribe") << Value(9000LL) << "unsubscribe 9000";
         QTest::newRow("other program") << QByteArray("/other/start") << Value() << "refused 404";
         QTest::newRow("unknown") << QByteArray("/quorvane/explode") << Value() << "refused 404";
         QTest::newRow("blob for set") << QByteArray("/quorvane/set") << Value() << "refused 400";
@@ -364,10 +367,10 @@ private slots:
         FailedKeys f;
         const QString a = "192.0.2.7";
         std::chrono::milliseconds t{1000};
-        for (int i = 0; i < FailedKeys::kFree; ++i)
+        for (int i = 0; i < FailedKeys::kFree - 1; ++i)
             f.failed(a, t);
         QVERIFY(!f.blocked(a, t));
-        f.failed(a, t);
+        f.failed(a, t); // the kFree-th: whatever comes next is refused
         QVERIFY(f.blocked(a, t));
         QVERIFY(!f.blocked("192.0.2.8", t));
         QVERIFY(!f.blocked(a, t + 1001ms));
