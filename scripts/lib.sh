@@ -32,8 +32,6 @@ QUORVANE_TEST_PACKAGES=(
     at-spi2-core gir1.2-atspi-2.0 python3-gi
     # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)
     curl python3-websockets liblo-tools
-    # e2e tests of OSC: npm's osc.js as a client nobody on the project wrote (fetched by the test)
-    nodejs npm
     # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
     chromium chromium-driver python3-selenium iproute2
     # checks of the installed files and of the Debian package
@@ -41,6 +39,12 @@ QUORVANE_TEST_PACKAGES=(
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load
     clang libclang-rt-14-dev stress-ng
 )
+
+# npm's clients (osc.js, axe-core) are fetched by the tests. A Node.js from elsewhere carries its
+# own npm and refuses Debian's, so Debian's is asked for only where there is none.
+if ! command -v npm >/dev/null 2>&1; then
+    QUORVANE_TEST_PACKAGES+=(nodejs npm)
+fi
 
 quorvane_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
