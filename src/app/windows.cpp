@@ -12,6 +12,8 @@
 #include "platform/windowhints.h"
 #include "timer/timerpanel.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 
 namespace quorvane {
@@ -23,6 +25,29 @@ W& ensure(QPointer<W>& slot, Make make) {
         slot = make();
     return *slot;
 }
+
+// Hands what is typed on a display to its panel. A compositor may keep the keyboard on the display
+// when the panel asks for it (sway marks the panel urgent instead, its XWayland windows too), and
+// the display has nothing to type into.
+class KeyHandover final : public QObject {
+public:
+    KeyHandover(QWidget* display, std::function<TimerPanel*()> panel)
+        : QObject(display), panel_(std::move(panel)) {
+        display->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        if (TimerPanel* p = panel_(); p && p->isVisible())
+            p->typeFromDisplay(*static_cast<QKeyEvent*>(event));
+        return true;
+    }
+
+private:
+    std::function<TimerPanel*()> panel_;
+};
 } // namespace
 
 Windows::Windows(Platform& platform)
@@ -96,6 +121,7 @@ DisplayWindow& Windows::display(DisplayVariant v) {
                          });
         if (const TimerPanel* p = existingPanel(v); p && p->isVisible())
             display->setPanelFrame(p->frameOnDesktop());
+        new KeyHandover(display, [this, v] { return existingPanel(v); });
         return display;
     });
 }

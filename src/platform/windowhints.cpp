@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windowhints.h"
 
+#include "platform/windowsystem.h"
+
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
@@ -109,7 +112,34 @@ std::optional<bool> minimiseAllowed(const QWidget* window) {
     return std::find(atoms->begin(), atoms->end(), minimise) != atoms->end();
 }
 
+namespace {
+
+// The compositor learns a window's parent only as the window is mapped (Qt sends
+// xdg_toplevel.set_parent then): a shown window is mapped anew to take a new one.
+void setWaylandParent(QWidget* window, QWidget* owner) {
+    window->createWinId();
+    QWindow* parent = nullptr;
+    if (owner) {
+        owner->createWinId();
+        parent = owner->windowHandle();
+    }
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->transientParent() == parent)
+        return;
+    handle->setTransientParent(parent);
+    if (window->isVisible()) {
+        window->hide();
+        window->show();
+    }
+}
+
+} // namespace
+
 void setTransientFor(QWidget* window, QWidget* owner) {
+    if (window && onWayland()) {
+        setWaylandParent(window, owner);
+        return;
+    }
     Display* display = x11Display();
     const Window id = display ? nativeId(window) : None;
     if (!id)

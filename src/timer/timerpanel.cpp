@@ -489,6 +489,21 @@ void TimerPanel::takeFocusFromDisplay(PanelControls hiddenInUp) {
                 w->hide();
 }
 
+void TimerPanel::typeFromDisplay(const QKeyEvent& event) {
+    if (event.type() == QEvent::KeyPress) {
+        const QKeySequence typed(event.keyCombination());
+        for (QShortcut* shortcut : findChildren<QShortcut*>()) {
+            if (shortcut->isEnabled() && shortcut->key() == typed) {
+                emit shortcut->activated();
+                return;
+            }
+        }
+    }
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
+                   event.count());
+    QCoreApplication::sendEvent(focusWidget() ? focusWidget() : this, &copy);
+}
+
 // --- The count -----------------------------------------------------------------------------
 
 void TimerPanel::readEntries() {
