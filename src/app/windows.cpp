@@ -13,6 +13,7 @@
 #include "timer/timerpanel.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -102,8 +103,18 @@ DisplayWindow& Windows::display(DisplayVariant v) {
         QObject::connect(display, &DisplayWindow::launcherDismissed, display, [this] { launcher().hide(); });
         // In front of its display, not of every program; but a display minimised by its own
         // button leaves the panel on the screen, so the panel lets go of it first.
-        QObject::connect(display, &DisplayWindow::coversScreen, display,
-                         [this, v, display] { keepPanelInFront(v, display); });
+        QObject::connect(display, &DisplayWindow::coversScreen, display, [this, v, display] {
+            keepPanelInFront(v, display);
+            // The panel comes with its display where the desktop does not activate the display
+            // (sway maps a window on another output than the focused one without the keyboard).
+            if (const TimerPanel* p = existingPanel(v); !p || !p->isVisible())
+                QTimer::singleShot(0, display, [this, v, display] {
+                    if (display->isVisible() && !panel(v).isVisible()) {
+                        panel(v).takeFocusFromDisplay(displayRow(v).hiddenInUp);
+                        keepPanelInFront(v, display);
+                    }
+                });
+        });
         QObject::connect(display, &DisplayWindow::aboutToMinimise, display, [this, v] {
             if (TimerPanel* p = existingPanel(v))
                 setTransientFor(p, nullptr);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
@@ -114,9 +115,16 @@ std::optional<bool> minimiseAllowed(const QWidget* window) {
 
 namespace {
 
+void* waylandSurface(QWindow* window) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native && window && window->handle() ? native->nativeResourceForWindow("surface", window) : nullptr;
+}
+
 // The compositor learns a window's parent only as the window is mapped (Qt sends
-// xdg_toplevel.set_parent then): a shown window is mapped anew to take a new one.
+// xdg_toplevel.set_parent then): a shown window is mapped anew to take a new one, and again when
+// its parent was mapped anew, which leaves it without one.
 void setWaylandParent(QWidget* window, QWidget* owner) {
+    static constexpr char kParentSurface[] = "quorvaneParentSurface";
     window->createWinId();
     QWindow* parent = nullptr;
     if (owner) {
@@ -124,16 +132,26 @@ void setWaylandParent(QWidget* window, QWidget* owner) {
         parent = owner->windowHandle();
     }
     QWindow* handle = window->windowHandle();
-    if (!handle || handle->transientParent() == parent)
+    if (!handle)
         return;
+    void* parentSurface = waylandSurface(parent);
+    const bool same = handle->transientParent() == parent &&
+                      handle->property(kParentSurface).value<void*>() == parentSurface;
     handle->setTransientParent(parent);
-    if (window->isVisible()) {
+    if (!window->isVisible())
+        return;
+    if (!same) {
         window->hide();
         window->show();
     }
+    handle->setProperty(kParentSurface, QVariant::fromValue(parentSurface));
 }
 
 } // namespace
+
+bool screenChangeMapsAnew() {
+    return onWayland();
+}
 
 void setTransientFor(QWidget* window, QWidget* owner) {
     if (window && onWayland()) {

@@ -26,6 +26,10 @@ std::optional<bool> minimiseAllowed(const QWidget* window);
 // changes is mapped anew.
 void setTransientFor(QWidget* window, QWidget* owner);
 
+// Whether a shown window moves to another screen only when mapped anew (Wayland: the compositor
+// puts a full-screen window on the output named as it is mapped, and Qt names it only then).
+bool screenChangeMapsAnew();
+
 // The window manager's frame round a top-level window, as it announces it (_NET_FRAME_EXTENTS):
 // none before the window has been framed, or off X11. Qt's own guess can be wildly off until
 // the frame is there.

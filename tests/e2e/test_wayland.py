@@ -33,6 +33,7 @@ def is_red(p):
 class SwayDesktop(harness.SessionTestCase):
     session_options = {"wm": False}
     outputs = 1
+    paths = tuple(PATHS)
 
     def setUp(self):
         super().setUp()
@@ -41,7 +42,7 @@ class SwayDesktop(harness.SessionTestCase):
 
     def open_six_digits(self, app):
         """Opens the six-digit timer from the welcome window; returns (display, panel) as sway's
-        tree has them once the display holds the keyboard, which it hands to the panel."""
+        tree has them once one of them holds the keyboard (the display hands it to the panel)."""
         sway = self.sway
         harness.wait_until(lambda: any(v["focused"] for v in sway.views(app.pid)), 20, 0.1,
                            "the welcome window did not take the keyboard")
@@ -49,15 +50,17 @@ class SwayDesktop(harness.SessionTestCase):
 
         def opened():
             views = sway.views(app.pid)
-            display = next((v for v in views if v["fullscreen_mode"] == 1 and v["focused"]), None)
+            display = next((v for v in views if v["fullscreen_mode"] == 1), None)
             panel = next((v for v in views if v["name"] == PANEL_TITLE), None)
-            return (display, panel) if display and panel else None
+            keys = display and panel and (display["focused"] or panel["focused"])
+            return (display, panel) if keys else None
 
         return harness.wait_until(opened, 15, 0.1, "no full-screen display with its panel")
 
     def on_each_path(self, check):
         """check(shell, program, display, panel) once per path, the program stopped after."""
-        for path, (platform, shell, to_stop) in PATHS.items():
+        for path in self.paths:
+            platform, shell, to_stop = PATHS[path]
             with self.subTest(path):
                 app = self.start(env=self.sway.env(QT_QPA_PLATFORM=platform))
                 try:
@@ -124,21 +127,28 @@ class OneScreen(SwayDesktop):
 
 
 class TwoScreens(SwayDesktop):
+    """Natively only: sway maps XWayland windows on the focused output, whatever place they ask
+    for, so there the display covers the operator's screen and F7 cannot move it."""
+
     outputs = 2
+    paths = ("native Wayland",)
 
     def test_the_display_covers_the_second_output_and_f7_moves_it(self):
         self.on_each_path(self.check_next_screen)
 
-    def check_next_screen(self, _shell, app, display, _panel):
+    def check_next_screen(self, _shell, app, display, panel):
         self.assertEqual(display["output"], "HEADLESS-2")
         self.sway.key("F7")
 
-        def moved():
-            now = self.view(app, display)
-            return now["output"] == "HEADLESS-1" and now["fullscreen_mode"] == 1 and now
+        def moved():  # mapped anew: sway's node for it is another
+            now = next((v for v in self.sway.views(app.pid) if v["fullscreen_mode"] == 1), None)
+            return now if now and now["output"] == "HEADLESS-1" else None
 
         now = harness.wait_until(moved, 10, 0.1, "F7 left the display where it was")
         self.assertEqual(now["rect"], {"x": 0, "y": 0, "width": 1024, "height": 768})
+        # Now on the panel's output, and still behind it.
+        harness.wait_until(lambda: self.panel_drawn(self.sway.screenshot("HEADLESS-1"), panel["rect"]), 10, 0.2,
+                           "the panel is behind the display that came to its screen")
 
 
 if __name__ == "__main__":

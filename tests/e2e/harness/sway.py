@@ -5,7 +5,8 @@ runs it, for programs started in the session.
 sway refuses to run as root, so it runs as `nobody` in a runtime folder of its own; the session's
 programs reach it through a link to its socket in their own runtime folder. It has no pointer:
 keys go through wtype (the virtual-keyboard protocol), pictures through grim (screencopy), and
-what sway thinks of each window through `swaymsg -t get_tree`.
+what sway thinks of each window through `swaymsg -t get_tree`. There is no pointer: wlroots' example
+virtual pointer (libwlroots-examples) crashes sway 1.7.
 
     with Sway(session, 1024, 768) as sway:
         app = session.start_program(binary, env=sway.env())     # xcb on XWayland
@@ -23,7 +24,6 @@ from . import procs
 from .image import Image
 
 USER = "nobody"
-VIRTUAL_POINTER = "/usr/lib/wlroots/virtual-pointer"
 
 
 def _as_user(user):
@@ -79,7 +79,7 @@ class Sway:
         log = open(os.path.join(self.session.dir, "sway.log"), "wb")
         with log:
             # Not through procs.spawn: the switch of user has to happen in the child.
-            self._proc = subprocess.Popen(["sway", "-d", "-c", config] if os.environ.get("SWAY_DEBUG") else ["sway", "-c", config], env=env, stdout=log, stderr=subprocess.STDOUT,
+            self._proc = subprocess.Popen(["sway", "-c", config], env=env, stdout=log, stderr=subprocess.STDOUT,
                                           stdin=subprocess.DEVNULL, start_new_session=True, preexec_fn=switch)
         procs._live.append(self._proc)
 
@@ -181,13 +181,6 @@ class Sway:
         for name in names:
             argv += ["-k", name, "-s", "50"]
         self.run(argv)
-
-    def click(self, x, y):
-        """A left click at (x, y) of the layout, through a virtual pointer (wlroots' example
-        client: headless sway has no pointer of its own)."""
-        self.run([VIRTUAL_POINTER, "absolute", str(x), str(y), str(self.width * self.outputs), str(self.height)])
-        for state in ("press", "release"):
-            self.run([VIRTUAL_POINTER, "button", "272", state])  # BTN_LEFT
 
     def screenshot(self, output=None):
         """An output as an Image (the first unless named)."""
