@@ -3,10 +3,10 @@
 runs it, for programs started in the session.
 
 sway refuses to run as root, so it runs as `nobody` in a runtime folder of its own; the session's
-programs reach it through a link to its socket in their own runtime folder. It has no pointer:
-keys go through wtype (the virtual-keyboard protocol), pictures through grim (screencopy), and
-what sway thinks of each window through `swaymsg -t get_tree`. There is no pointer: wlroots' example
-virtual pointer (libwlroots-examples) crashes sway 1.7.
+programs reach it through a link to its socket in their own runtime folder. Keys go in through
+wtype (the virtual-keyboard protocol), pictures come from grim (screencopy), and what sway thinks
+of each window from `swaymsg -t get_tree`. There is no pointer: wlroots' example virtual pointer
+(libwlroots-examples) crashes sway 1.7 with its first motion.
 
     with Sway(session, 1024, 768) as sway:
         app = session.start_program(binary, env=sway.env())     # xcb on XWayland
