@@ -29,8 +29,9 @@ QUORVANE_TEST_PACKAGES=(
     pipewire pipewire-pulse wireplumber
     # e2e tests: stand-ins for desktop services on the session bus
     python3-dbus python3-gi
-    # e2e tests: a Wayland desktop (headless sway with XWayland; pictures, keys)
-    sway xwayland grim wtype
+    # e2e tests: Wayland desktops (headless sway and mutter with XWayland; pictures, keys, and
+    # one frame of mutter's screen cast through GStreamer)
+    sway xwayland grim wtype gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
     # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
     at-spi2-core gir1.2-atspi-2.0 python3-gi
     # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)

@@ -7,10 +7,12 @@ output with the panel in front, count what is typed, ring, be silenced from the 
 the screen awake while it counts. A DISPLAY that names no X server must not stop the program.
 
 sway has no pointer here; keys go in through wtype, pictures come from grim, and what sway does
-with each window is read from its tree.
+with each window is read from its tree. GNOME's mutter runs headless as well, for the default
+path: its XWayland takes the X tools' input, and pictures come from its screen cast.
 """
 
 import harness
+from harness.mutter import Mutter
 from harness.sway import Sway
 
 # path: (QT_QPA_PLATFORM as the user leaves it, the shell sway reports for its windows, the keys
@@ -149,6 +151,46 @@ class TwoScreens(SwayDesktop):
         # Now on the panel's output, and still behind it.
         harness.wait_until(lambda: self.panel_drawn(self.sway.screenshot("HEADLESS-1"), panel["rect"]), 10, 0.2,
                            "the panel is behind the display that came to its screen")
+
+
+class GnomeDesktop(harness.SessionTestCase):
+    """The default path under mutter (GNOME): X11 through its XWayland. mutter offers no idle
+    inhibition of its own; GNOME's session holds the screen through its screen-saver service."""
+
+    session_options = {"wm": False, "bus": True, "sound_server": "pipewire"}
+    LAUNCHER_START_SIX = (2595, 3720, 3480, 330)
+    PANEL_PLACE = (3195, 7230, 8940, 3150)  # on its class screen, client area in twips
+    START = (4290, 120, 615, 375)  # Stop lies over it while the alarm rings
+
+    def test_the_six_digit_timer_counts_rings_and_is_silenced(self):
+        s = self.session
+        with Mutter(s) as mutter:
+            self.start(env=mutter.env())
+            s.click_twips(s.find_window("Form1024", timeout=20), *self.LAUNCHER_START_SIX)
+            display, panel = s.find_window("SixDigit1024"), s.find_window("TimerSixDigit1024")
+            self.assertEqual(s.window_geometry(display), (0, 0, 1024, 768))
+            self.assertIn("_NET_WM_STATE_FULLSCREEN", s.window_state(display))
+            harness.wait_until(lambda: s.focused_role() == "TimerSixDigit1024", 10, 0.1,
+                               "the panel did not take the keyboard")
+            place = tuple(s.twips_to_px(t) for t in self.PANEL_PLACE)
+            self.assertEqual(s.window_geometry(panel), place)
+            rect = dict(zip(("x", "y", "width", "height"), place))
+            harness.wait_until(lambda: SwayDesktop.panel_drawn(mutter.screenshot(), rect), 10, 0.5,
+                               "the panel is not in front of its display")
+            with harness.Recorder(s) as rec:
+                rec.wait_ready()
+                s.type_text("3")
+                started = rec.now()
+                s.click_twips(panel, *self.START)
+                harness.wait_until(lambda: rec.heard(after=started), 10, 0.05, "no alarm")
+                s.click_twips(panel, *self.START)
+                stopped = rec.now()
+                harness.wait_until(lambda: rec.position() > stopped + 1.5, 10, 0.05, "recording stalled")
+                levels = harness.loudness(rec.samples())
+            onset = harness.first_onset(levels, -40, after=started)
+            self.assertGreater(onset - started, 2.5, "rang before three seconds were counted")
+            last = harness.last_sound(levels, -60, after=stopped)
+            self.assertTrue(last is None or last - stopped < 0.5, "still ringing after Stop")
 
 
 if __name__ == "__main__":
