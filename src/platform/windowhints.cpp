@@ -117,7 +117,8 @@ namespace {
 
 void* waylandSurface(QWindow* window) {
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    return native && window && window->handle() ? native->nativeResourceForWindow("surface", window) : nullptr;
+    return native && window && window->handle() ? native->nativeResourceForWindow("surface", window)
+                                                : nullptr;
 }
 
 // The compositor learns a window's parent only as the window is mapped (Qt sends
