@@ -499,9 +499,13 @@ void TimerPanel::typeFromDisplay(const QKeyEvent& event) {
             }
         }
     }
+    // Typed before the display's activation reached us: into the field that activation would choose.
+    QWidget* target = focusWidget();
+    if (!target)
+        target = count_.mode() == CountMode::Up ? stopTimeField_ : secondsField_;
     QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
                    event.count());
-    QCoreApplication::sendEvent(focusWidget() ? focusWidget() : this, &copy);
+    QCoreApplication::sendEvent(target ? target : this, &copy);
 }
 
 // --- The count -----------------------------------------------------------------------------

@@ -57,7 +57,16 @@ class SwayDesktop(harness.SessionTestCase):
             keys = display and panel and (display["focused"] or panel["focused"])
             return (display, panel) if keys else None
 
-        return harness.wait_until(opened, 15, 0.1, "no full-screen display with its panel")
+        found = harness.wait_until(opened, 15, 0.1, "no full-screen display with its panel")
+        if found[0]["shell"] == "xwayland":
+            # XWayland follows sway's focus a moment later; keys go to X's focus.
+            harness.wait_until(self.x11_focus_is_ours, 10, 0.1, "XWayland's focus stayed elsewhere")
+        return found
+
+    def x11_focus_is_ours(self):
+        focus = self.sway.run(["xdotool", "getwindowfocus"], check=False, x11=True).decode().strip()
+        role = self.sway.run(["xprop", "-id", focus, "WM_WINDOW_ROLE"], check=False, x11=True).decode()
+        return focus.isdigit() and ('"SixDigit1024"' in role or '"TimerSixDigit1024"' in role)
 
     def on_each_path(self, check):
         """check(shell, program, display, panel) once per path, the program stopped after."""
@@ -103,9 +112,8 @@ class OneScreen(SwayDesktop):
 
         with harness.Recorder(s) as rec:
             rec.wait_ready()
-            sway.type_text("3")
             started = rec.now()
-            sway.key("Tab", "space")  # Start
+            sway.key("3", "Tab", "space")  # three seconds, Start
             if shell == "xdg_shell":
                 harness.wait_until(lambda: self.view(app, display)["inhibit_idle"], 5, 0.1,
                                    "the screen is not held awake while counting")

@@ -170,14 +170,11 @@ class Sway:
 
     # ---- input and pictures -------------------------------------------------------------------
 
-    def type_text(self, text):
-        self.run(["wtype", "-s", "200", "-d", "20", "--", text])
-
     def key(self, *names):
-        """Presses keys by XKB name ("Tab", "space", "F7"), one after another."""
-        # A new virtual keyboard each time: its keymap reaches the client with the first key,
-        # which a client may still be reading when that key comes.
-        argv = ["wtype", "-s", "200"]
+        """Presses keys by XKB name ("Tab", "space", "F7", "3"), one after another, on one keyboard."""
+        # A new virtual keyboard each time: its keymap reaches the client (through XWayland, every
+        # X client) with the first key, which a client may still be reading when that key comes.
+        argv = ["wtype", "-s", "400"]
         for name in names:
             argv += ["-k", name, "-s", "50"]
         self.run(argv)
