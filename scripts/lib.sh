@@ -10,6 +10,9 @@ QUORVANE_PACKAGES=(
     qt6-base-dev libpulse-dev qt6-qpa-plugins
     qt6-httpserver-dev qt6-websockets-dev liblo-dev libqrencode-dev
     libx11-dev libxss-dev libgl-dev
+    # Wayland: the compositor's idle-inhibit protocol (wayland-scanner, its XML), Qt's native
+    # interface for the program's surfaces, Qt's Wayland plugin
+    libwayland-dev wayland-protocols qt6-base-private-dev qt6-wayland
     # run: fonts metric-compatible with the ones the windows name; the sound output
     fonts-liberation2 libpulse0 liblo7 libqrencode4
 )
@@ -26,8 +29,9 @@ QUORVANE_TEST_PACKAGES=(
     pipewire pipewire-pulse wireplumber
     # e2e tests: stand-ins for desktop services on the session bus
     python3-dbus python3-gi
-    # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)
-    weston qt6-wayland
+    # e2e tests: Wayland desktops (headless sway and mutter with XWayland; pictures, keys, and
+    # one frame of mutter's screen cast through GStreamer)
+    sway xwayland grim wtype gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
     # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
     at-spi2-core gir1.2-atspi-2.0 python3-gi
     # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)

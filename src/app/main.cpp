@@ -6,6 +6,7 @@
 #include "app/remotecontrol.h"
 #include "app/windows.h"
 #include "platform/platform.h"
+#include "platform/windowsystem.h"
 #include "widgets/caretrest.h"
 #include "widgets/fonts.h"
 
@@ -16,10 +17,7 @@ int main(int argc, char* argv[]) {
     if (commandLine.exitCode)
         return *commandLine.exitCode;
 
-    // Window places and roles need X11; under Wayland use XWayland unless the user chose otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    quorvane::chooseWindowSystem();
     // Shared memory with the X server stays on: without it every blink phase of full-screen
     // digits goes down the socket a few hundred kilobytes at a time, each piece a wake-up (about
     // 90 a second at 1920 x 1080, 300 at 3840 x 2160), against the one wait for the server it

@@ -12,6 +12,9 @@
 #include "platform/windowhints.h"
 #include "timer/timerpanel.h"
 
+#include <QKeyEvent>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace quorvane {
@@ -23,6 +26,29 @@ W& ensure(QPointer<W>& slot, Make make) {
         slot = make();
     return *slot;
 }
+
+// Hands what is typed on a display to its panel. A compositor may keep the keyboard on the display
+// when the panel asks for it (sway marks the panel urgent instead, its XWayland windows too), and
+// the display has nothing to type into.
+class KeyHandover final : public QObject {
+public:
+    KeyHandover(QWidget* display, std::function<TimerPanel*()> panel)
+        : QObject(display), panel_(std::move(panel)) {
+        display->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        if (TimerPanel* p = panel_(); p && p->isVisible())
+            p->typeFromDisplay(*static_cast<QKeyEvent*>(event));
+        return true;
+    }
+
+private:
+    std::function<TimerPanel*()> panel_;
+};
 } // namespace
 
 Windows::Windows(Platform& platform)
@@ -77,8 +103,18 @@ DisplayWindow& Windows::display(DisplayVariant v) {
         QObject::connect(display, &DisplayWindow::launcherDismissed, display, [this] { launcher().hide(); });
         // In front of its display, not of every program; but a display minimised by its own
         // button leaves the panel on the screen, so the panel lets go of it first.
-        QObject::connect(display, &DisplayWindow::coversScreen, display,
-                         [this, v, display] { keepPanelInFront(v, display); });
+        QObject::connect(display, &DisplayWindow::coversScreen, display, [this, v, display] {
+            keepPanelInFront(v, display);
+            // The panel comes with its display where the desktop does not activate the display
+            // (sway maps a window on another output than the focused one without the keyboard).
+            if (const TimerPanel* p = existingPanel(v); !p || !p->isVisible())
+                QTimer::singleShot(0, display, [this, v, display] {
+                    if (display->isVisible() && !panel(v).isVisible()) {
+                        panel(v).takeFocusFromDisplay(displayRow(v).hiddenInUp);
+                        keepPanelInFront(v, display);
+                    }
+                });
+        });
         QObject::connect(display, &DisplayWindow::aboutToMinimise, display, [this, v] {
             if (TimerPanel* p = existingPanel(v))
                 setTransientFor(p, nullptr);
@@ -96,6 +132,7 @@ DisplayWindow& Windows::display(DisplayVariant v) {
                          });
         if (const TimerPanel* p = existingPanel(v); p && p->isVisible())
             display->setPanelFrame(p->frameOnDesktop());
+        new KeyHandover(display, [this, v] { return existingPanel(v); });
         return display;
     });
 }

@@ -558,11 +558,17 @@ QString DisplayWindow::shownTime() const {
 }
 
 void DisplayWindow::coverScreen() {
+    bool mapAnew = false;
     if (QScreen* s = targetScreen()) {
         if (s != screen() && isVisible()) {
-            // A full-screen window stays on its screen unless it is first let go.
-            setWindowState(windowState() &
-                           ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+            // A full-screen window stays on its screen unless it is first let go, or on Wayland
+            // mapped anew.
+            mapAnew = screenChangeMapsAnew();
+            if (mapAnew)
+                hide();
+            else
+                setWindowState(windowState() &
+                               ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
             setScreen(s);
         } else if (!isVisible()) {
             setScreen(s);
@@ -575,6 +581,10 @@ void DisplayWindow::coverScreen() {
     setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
     keepOffTaskbar(this, !inTaskbar_);
     placeAll();
+    if (mapAnew) {
+        show();
+        activateWindow();
+    }
     emit coversScreen();
 }
 

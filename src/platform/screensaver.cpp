@@ -2,6 +2,7 @@
 #include "platform/screensaver.h"
 
 #include "platform/sessionbus.h"
+#include "platform/waylandidle.h"
 #include "platform/x11screensaver.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,9 @@ void SystemScreenSaverWatch::update(bool& part, bool on) {
 }
 
 SystemScreenAwake::SystemScreenAwake(const std::optional<QString>& busAddress)
-    : connectionName_(connectionName("awake", this)) {
+    : wayland_(WaylandIdleInhibit::create()), connectionName_(connectionName("awake", this)) {
+    if (wayland_)
+        return;
     bus_ = connectToBus(busAddress, connectionName_);
     if (!bus_)
         return;
@@ -117,6 +120,10 @@ void SystemScreenAwake::setHeld(bool held) {
     if (held == held_)
         return;
     held_ = held;
+    if (wayland_) {
+        wayland_->setHeld(held);
+        return;
+    }
     x11SuspendScreenSaver(held);
     if (held && !asking_ && holder_ == Holder::None)
         inhibit(Holder::ScreenSaver);

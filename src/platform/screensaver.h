@@ -3,7 +3,8 @@
 // Whether a screen saver runs, as told by the desktop's org.freedesktop.ScreenSaver service
 // (its ActiveChanged signal) and by the X server's own saver (its notify events); and keeping
 // the screen awake through the same two, or through the desktop portal where that is all the
-// session offers.
+// session offers. On Wayland the compositor's own idle inhibition comes first where it has one:
+// wlroots compositors offer nothing else.
 
 #include "platform/platform.h"
 
@@ -18,6 +19,7 @@ class QDBusPendingCallWatcher;
 namespace quorvane {
 
 class X11ScreenSaverEvents;
+class WaylandIdleInhibit;
 
 class SystemScreenSaverWatch final : public ScreenSaverWatch {
     Q_OBJECT
@@ -69,6 +71,7 @@ private:
     void releaseHold(Holder via, uint cookie, const QDBusObjectPath& request);
     void onServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
+    std::unique_ptr<WaylandIdleInhibit> wayland_;
     std::optional<QDBusConnection> bus_;
     QString connectionName_;
     bool held_ = false;

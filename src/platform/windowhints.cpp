@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/windowhints.h"
 
+#include "platform/windowsystem.h"
+
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
@@ -109,7 +113,52 @@ std::optional<bool> minimiseAllowed(const QWidget* window) {
     return std::find(atoms->begin(), atoms->end(), minimise) != atoms->end();
 }
 
+namespace {
+
+void* waylandSurface(QWindow* window) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native && window && window->handle() ? native->nativeResourceForWindow("surface", window)
+                                                : nullptr;
+}
+
+// The compositor learns a window's parent only as the window is mapped (Qt sends
+// xdg_toplevel.set_parent then): a shown window is mapped anew to take a new one, and again when
+// its parent was mapped anew, which leaves it without one.
+void setWaylandParent(QWidget* window, QWidget* owner) {
+    static constexpr char kParentSurface[] = "quorvaneParentSurface";
+    window->createWinId();
+    QWindow* parent = nullptr;
+    if (owner) {
+        owner->createWinId();
+        parent = owner->windowHandle();
+    }
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    void* parentSurface = waylandSurface(parent);
+    const bool same = handle->transientParent() == parent &&
+                      handle->property(kParentSurface).value<void*>() == parentSurface;
+    handle->setTransientParent(parent);
+    if (!window->isVisible())
+        return;
+    if (!same) {
+        window->hide();
+        window->show();
+    }
+    handle->setProperty(kParentSurface, QVariant::fromValue(parentSurface));
+}
+
+} // namespace
+
+bool screenChangeMapsAnew() {
+    return onWayland();
+}
+
 void setTransientFor(QWidget* window, QWidget* owner) {
+    if (window && onWayland()) {
+        setWaylandParent(window, owner);
+        return;
+    }
     Display* display = x11Display();
     const Window id = display ? nativeId(window) : None;
     if (!id)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Window-manager hints Qt has no API for.
+// Window-manager hints Qt has no API for, and their Wayland counterparts where there are any.
 
 #include <QMargins>
 #include <optional>
@@ -21,8 +21,14 @@ std::optional<bool> minimiseAllowed(const QWidget* window);
 
 // Keep `window` in front of `owner` (WM_TRANSIENT_FOR), not of everything; a null owner lets it
 // go. Window managers follow the change on a mapped window too. Qt drops the hint of a plain
-// window at each show, so call it after showing.
+// window at each show, so call it after showing. On Wayland the owner becomes the window's xdg
+// parent, which the compositor reads only as the window is mapped: a shown window whose owner
+// changes is mapped anew.
 void setTransientFor(QWidget* window, QWidget* owner);
+
+// Whether a shown window moves to another screen only when mapped anew (Wayland: the compositor
+// puts a full-screen window on the output named as it is mapped, and Qt names it only then).
+bool screenChangeMapsAnew();
 
 // The window manager's frame round a top-level window, as it announces it (_NET_FRAME_EXTENTS):
 // none before the window has been framed, or off X11. Qt's own guess can be wildly off until

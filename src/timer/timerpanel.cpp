@@ -489,6 +489,25 @@ void TimerPanel::takeFocusFromDisplay(PanelControls hiddenInUp) {
                 w->hide();
 }
 
+void TimerPanel::typeFromDisplay(const QKeyEvent& event) {
+    if (event.type() == QEvent::KeyPress) {
+        const QKeySequence typed(event.keyCombination());
+        for (QShortcut* shortcut : findChildren<QShortcut*>()) {
+            if (shortcut->isEnabled() && shortcut->key() == typed) {
+                emit shortcut->activated();
+                return;
+            }
+        }
+    }
+    // Typed before the display's activation reached us: into the field that activation would choose.
+    QWidget* target = focusWidget();
+    if (!target)
+        target = count_.mode() == CountMode::Up ? stopTimeField_ : secondsField_;
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
+                   event.count());
+    QCoreApplication::sendEvent(target ? target : this, &copy);
+}
+
 // --- The count -----------------------------------------------------------------------------
 
 void TimerPanel::readEntries() {

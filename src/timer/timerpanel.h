@@ -17,6 +17,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +56,9 @@ public:
     // The display window was activated: the panel comes forward with the keyboard in the field
     // of the count's direction; counting up, the display's count-down controls go.
     void takeFocusFromDisplay(PanelControls hiddenInUp);
+    // A key typed while the display kept the keyboard (a compositor may refuse the panel the
+    // activation it asks for): handled as if typed on the panel, its function keys included.
+    void typeFromDisplay(const QKeyEvent& event);
 
     // What the buttons and keys do, public so that tests drive them as the window system would.
     void start();

@@ -122,6 +122,22 @@ private slots:
         QVERIFY(rig.panel->toolTip().contains(QStringLiteral("F2 Bright, F3 Medium, F4 Dim")));
     }
 
+    // Typed while the display kept the keyboard (a compositor may refuse the panel the activation
+    // it asks for): a digit goes to the seconds field, where the display's activation puts the
+    // keyboard, and the panel's function keys still act.
+    void typedOnTheDisplay() {
+        Rig rig(kSix1024, CountMode::Down);
+        rig.panel->setAttribute(Qt::WA_ShowWithoutActivating);
+        rig.panel->show();
+        DisplayWindow& display = rig.display();
+        QSignalSpy asked(&rig.count(), &TimerCount::brightnessRequested);
+        QTest::keyClick(&display, Qt::Key_7);
+        QCOMPARE(rig.edit("Text3")->text(), QStringLiteral("7"));
+        QTest::keyClick(&display, Qt::Key_F4);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).value<BrightnessLevel>(), BrightnessLevel::Dim);
+    }
+
     void countDownFromThree() {
         Rig rig(kSix1024, CountMode::Down);
         rig.start(QStringLiteral("3"));
