@@ -26,6 +26,11 @@ QUORVANE_TEST_PACKAGES=(
     pipewire pipewire-pulse wireplumber
     # e2e tests: stand-ins for desktop services on the session bus
     python3-dbus python3-gi
+    # the tests' own default face (tests/support/fonts.conf names it and fonts-liberation2)
+    fonts-dejavu-core
+    # what desktops bring and the tests must not depend on: Noto as the default face, a portal
+    # activatable on the session bus (the tests' fonts and bus leave both out)
+    fonts-noto-core xdg-desktop-portal
     # e2e tests: a Wayland desktop (a headless compositor, Qt's Wayland plugin)
     weston qt6-wayland
     # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
