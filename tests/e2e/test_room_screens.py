@@ -138,13 +138,18 @@ class Room(harness.SessionTestCase):
         self.assertEqual(d.runs, RUNS[self.digit_count], f"{label}: {d}")
         left, right = d.left - x0, x0 + w - d.right
         self.assertLessEqual(abs(left - right), 0.03 * w, f"{label}: margins {left} / {right}")
-        span_w, span_h = (d.right - d.left) / w, (d.bottom - d.top) / h
+        # Most of the width, or of the height the panel leaves above it on this screen (where the
+        # digits and their captions stand on an ultrawide screen).
+        room = frame[1] - y0 if overlaps(frame, area) and frame[1] > y0 + h / 2 else h
+        span_w, span_h = (d.right - d.left) / w, (d.bottom - d.top) / room
         self.assertTrue(span_w >= 0.8 or span_h >= 0.55,
-                        f"{label}: digits span {span_w:.0%} of the width, {span_h:.0%} of the height")
+                        f"{label}: digits span {span_w:.0%} of the width, {span_h:.0%} of the "
+                        f"{room} rows above the panel")
         self.assertTrue(d.left > x0 and d.right < x0 + w and d.top > y0 and d.bottom < y0 + h,
                         f"{label}: digits reach the screen's edge: {d}")
         self.assertTrue(self.digits_clear(d, frame), f"{label}: the panel {frame} covers {d}")
-        print(f"{label}: {span_w:.0%} of the width, {span_h:.0%} of the height, margins {left} / {right}")
+        print(f"{label}: {span_w:.0%} of the width, {span_h:.0%} of the {room} rows above the panel, "
+              f"margins {left} / {right}")
 
 
 def captions_box(shot, d, frame):
