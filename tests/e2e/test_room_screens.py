@@ -343,7 +343,10 @@ class Desktops(Room):
                            f"the restore moved the panel: {s.frame_geometry(panel)}, was {place}")
 
         # Minimised again, then the panel minimised and restored: the panel's restore brings the
-        # display back to full screen, whatever state it was in.
+        # display back to full screen, whatever state it was in. (mutter minimises no window that
+        # offers no minimise button, as the panel does not.)
+        if not self.minimises_panel:
+            return
         s.run(["xdotool", "windowminimize", str(display)])
         harness.wait_until(lambda: s.wm_state(display) == "Iconic" and s.is_viewable(panel), 5, 0.1,
                            f"the display is {s.wm_state(display)}, the panel {s.wm_state(panel)}")
@@ -362,8 +365,10 @@ class Desktops(Room):
 globals().update({
     f"Desktop_{wm}": type(f"Desktop_{wm}", (Desktops,), {
         "__module__": __name__, "test_desktop": Desktops.check_desktop,
-        "session_options": {"width": 1920, "height": 1080, "wm": wm, "dock": dock}})
-    for wm, dock in (("openbox", "top"), ("mutter", "top"), ("kwin", "bottom"), ("xfwm4", "top"))
+        "session_options": {"width": 1920, "height": 1080, "wm": wm, "dock": dock},
+        "minimises_panel": minimises_panel})
+    for wm, dock, minimises_panel in (("openbox", "top", True), ("mutter", "top", False),
+                                      ("kwin", "bottom", True), ("xfwm4", "top", True))
 })
 
 
