@@ -32,6 +32,11 @@ QUORVANE_TEST_PACKAGES=(
     # e2e tests: Wayland desktops (headless sway and mutter with XWayland; pictures, keys, and
     # one frame of mutter's screen cast through GStreamer)
     sway xwayland grim wtype gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base
+    # the tests' own default face (tests/support/fonts.conf names it and fonts-liberation2)
+    fonts-dejavu-core
+    # what desktops bring and the tests must not depend on: Noto as the default face, a portal
+    # activatable on the session bus (the tests' fonts and bus leave both out)
+    fonts-noto-core xdg-desktop-portal
     # e2e tests: what a screen reader would read, over AT-SPI (read with Debian's own python3)
     at-spi2-core gir1.2-atspi-2.0 python3-gi
     # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)

@@ -28,10 +28,15 @@ struct AudienceBlock {
 };
 
 // The block grown or shrunk uniformly to the largest size that fits `screen` with a small
-// margin, centred, and clear of the bottom band of `band` pixels the panel stands in. Where
-// keeping the captions clear of that band would cost much of the size, the band may cover the
-// lower half of the captions, never the digits.
-LayoutFit fitBlock(const AudienceBlock& block, QSize screen, int band);
+// margin and clear of `panel` (its frame in the screen's coordinates; empty for none): in the
+// room above the panel, centred across, or in the room beside it, the full height of the
+// screen, where that is larger. Only where the captions kept clear would leave the digits
+// smaller than on their class screen (a short screen) and much smaller than they could be, the
+// panel may cover the lower half of the captions, never the digits.
+LayoutFit fitBlock(const AudienceBlock& block, QSize screen, const QRect& panel = {});
+// A screen of the class's width and at least its height shows the class layout as it is, its
+// lower band on the screen below the class screen's edge; any other screen is fitted.
+bool keepsClassLayout(QSize screen, QSize classScreen);
 // The margin left round the block on a screen of that size.
 QSize blockMargin(QSize screen);
 

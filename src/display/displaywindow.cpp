@@ -385,9 +385,9 @@ void DisplayWindow::placeAll() {
     const double dpi = logicalDpiOf(this);
     const TwipsSize classTwips = classScreenTwips(variant_.width);
     // The window's real size decides, not the screen's: a window manager may give it less.
-    const bool fitted =
-        size() != QSize(twipsToPixels(classTwips.width, dpi), twipsToPixels(classTwips.height, dpi));
-    const LayoutFit fit = fitted ? fitBlock(audienceBlock(dpi), size(), panelBand()) : LayoutFit{};
+    const bool fitted = !keepsClassLayout(
+        size(), QSize(twipsToPixels(classTwips.width, dpi), twipsToPixels(classTwips.height, dpi)));
+    const LayoutFit fit = fitted ? fitBlock(audienceBlock(dpi), size(), panelOnWindow()) : LayoutFit{};
     if (dpi == placedDpi_ && fit == fit_ && fitted == fitted_)
         return;
     placedDpi_ = dpi;
@@ -460,14 +460,11 @@ AudienceBlock DisplayWindow::audienceBlock(double dpi) const {
     return block;
 }
 
-int DisplayWindow::panelBand() const {
+QRect DisplayWindow::panelOnWindow() const {
     if (panelFrame_.isEmpty() || !isWindow())
-        return 0;
+        return {};
     // The window's own place on the desktop; a panel on another screen takes nothing.
-    const QRect window(mapToGlobal(QPoint(0, 0)), size());
-    if (!window.intersects(panelFrame_))
-        return 0;
-    return window.y() + window.height() - panelFrame_.y();
+    return panelFrame_.translated(-mapToGlobal(QPoint(0, 0))).intersected(rect());
 }
 
 void DisplayWindow::setPanelFrame(const QRect& frame) {

@@ -109,7 +109,8 @@ private:
     AudienceBlock audienceBlock(double dpi) const;
     bool inAudienceBlock(std::size_t index) const;
     bool label6Shown() const;
-    int panelBand() const;
+    // The panel's frame where it lies on this window, in the window's coordinates.
+    QRect panelOnWindow() const;
     void coverScreen();
     QScreen* targetScreen();
     void leaveRemovedScreen();

@@ -40,6 +40,10 @@ namespace {
 
 const QString kSoundFile = QStringLiteral("alarm.wav");
 
+// How long after the display's minimising the panel's own is taken for the window manager's
+// doing: both come from one request of the window manager, within milliseconds.
+constexpr int kTakenAlongMs = 1500;
+
 // TimerSixDigit1024's client area: every panel arranges the controls its row does not place as
 // that panel does, scaled to its own size.
 constexpr TwipsSize kModel{8940, 3150};
@@ -422,7 +426,7 @@ void TimerPanel::placeOnScreen() {
     const QMargins frame = likelyFrameMargins(this);
     placedFrame_ = frameExtents(this);
     QPoint to;
-    if (s->geometry().size() == classScreen) {
+    if (keepsClassLayout(s->geometry().size(), classScreen)) {
         const TwipsRect& client = row_.window;
         to =
             s->geometry().topLeft() + QPoint(twipsToPixels(client.left, dpi), twipsToPixels(client.top, dpi));
@@ -746,7 +750,7 @@ bool TimerPanel::eventFilter(QObject* watched, QEvent* event) {
 // screen. The plain "Quorvane" caption of this moment gives way to the direction at once.
 void TimerPanel::onRestored() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        if (isMinimized() && displayAway_)
+        if (isMinimized() && !takenAlong_.hasExpired())
             QTimer::singleShot(0, this, &TimerPanel::stayWhileDisplayAway);
         return;
     }
@@ -757,17 +761,20 @@ void TimerPanel::onRestored() {
     refreshCaption();
 }
 
+// A window manager minimises a window's transients with it, in the same moment; a display
+// minimised must leave the panel on the screen, as its own Minimize does. Only that minimising
+// is undone: a panel minimised later stays down until restored, and its restore brings the
+// display back.
 void TimerPanel::setDisplayAway(bool away) {
-    displayAway_ = away;
+    takenAlong_ = away ? QDeadlineTimer(kTakenAlongMs) : QDeadlineTimer();
     if (away)
         stayWhileDisplayAway();
 }
 
-// A window manager minimises a window's transients with it; a display minimised must leave the
-// panel on the screen, as its own Minimize does.
 void TimerPanel::stayWhileDisplayAway() {
-    if (!displayAway_ || !isMinimized())
+    if (takenAlong_.hasExpired() || !isMinimized())
         return;
+    takenAlong_ = QDeadlineTimer();
     comingBackAlone_ = true;
     showNormal();
     comingBackAlone_ = false;

@@ -10,6 +10,7 @@
 #include "core/panelcontrols.h"
 #include "core/variant.h"
 
+#include <QDeadlineTimer>
 #include <QMargins>
 #include <QString>
 #include <QWidget>
@@ -51,7 +52,7 @@ public:
     // Where it stands on the desktop, frame included.
     QRect frameOnDesktop() const;
     // The display is minimised: the panel stays on the screen, even where the window manager
-    // took it along.
+    // took it along; a panel minimised afterwards stays down.
     void setDisplayAway(bool away);
     // The display window was activated: the panel comes forward with the keyboard in the field
     // of the count's direction; counting up, the display's count-down controls go.
@@ -126,7 +127,8 @@ private:
     CountMode loadedMode_ = CountMode::Down;
     bool resizedOnce_ = false;
     std::optional<QMargins> placedFrame_; // the frame the place was worked out with
-    bool displayAway_ = false;
+    // Until then a minimising comes with the display's, not from the user.
+    QDeadlineTimer takenAlong_;
     bool comingBackAlone_ = false;
 
     QLabel* timeLabel_ = nullptr;

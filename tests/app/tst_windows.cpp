@@ -100,6 +100,29 @@ private slots:
         QVERIFY(again->windowState() & Qt::WindowFullScreen);
     }
 
+    // A panel minimised while its display is minimised stays down (only the window manager's
+    // taking it along with the display is undone), and its restore brings the display back to
+    // full screen.
+    void restoreBringsBackAMinimisedDisplay() {
+        test::FakePlatform fake;
+        Windows windows(fake.platform());
+        DisplayWindow& display = windows.display(kSix);
+        display.showDisplay();
+        TimerPanel& panel = windows.panel(kSix);
+        QTRY_VERIFY(panel.isVisible());
+
+        display.showMinimized();
+        QTest::qWait(2000); // the user's minimising, well after the display's
+        panel.showMinimized();
+        QTest::qWait(100);
+        QVERIFY(panel.isMinimized());
+        QVERIFY(display.isMinimized());
+        panel.showNormal();
+        QTRY_VERIFY(!display.isMinimized());
+        QVERIFY(display.windowState() & Qt::WindowFullScreen);
+        QVERIFY(!panel.isMinimized());
+    }
+
     // A program that ends while counting lets go of the screen.
     void endingLetsGo() {
         test::FakePlatform fake;

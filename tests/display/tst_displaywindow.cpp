@@ -501,6 +501,7 @@ private slots:
         QTest::newRow("SixDigit1600 over a panel") << six1600 << QSize(1920, 1080) << 300;
         QTest::newRow("TwoDigit1024 with its parked groups, 1366x768") << two1024 << QSize(1366, 768) << 260;
         QTest::newRow("FourDigit1024 smaller than its class") << kFour1024 << QSize(800, 600) << 0;
+        QTest::newRow("SixDigit1024 wider and taller than its class") << kSix1024 << QSize(1280, 1440) << 300;
     }
     void fitsTheAudienceBlock() {
         QFETCH(DisplayVariant, variant);
@@ -542,6 +543,25 @@ private slots:
         for (const char* name : {"Minimize", "StopAlarm", "nowtime", "Giantcoverframe"})
             if (QWidget* w = f.child(name))
                 QVERIFY2(w->geometry().top() >= size.height(), name);
+    }
+
+    // As wide as its class screen and taller: the class layout as it is, the lower band on the
+    // screen below the class screen's edge, where it takes clicks.
+    void tallerScreenKeepsTheBand() {
+        Fixture f(kSix1024);
+        f.display.resize(1024, 1440);
+        f.display.setPanelFrame(f.display.geometry().adjusted(200, 1200, -200, 0)); // taken no notice of
+        const DisplayGeometry& g = geometryFor(kSix1024);
+        QCOMPARE(f.child("StopAlarm")->geometry(), px({9780, 19950, 2370, 1620}));
+        QCOMPARE(f.child("Dim1024")->geometry(), px({8625, 18795, 765, 375}));
+        QCOMPARE(f.child("Minimize")->geometry(), px({4290, 18000, 2355, 330}));
+        QVERIFY(f.display.rect().contains(f.child("StopAlarm")->geometry()));
+        f.setTimeText(QStringLiteral("88:88:88"));
+        const QImage img = f.shot();
+        QVERIFY(isRed(img.pixelColor(samplePoint(g, 0, 1))));
+        QVERIFY(isRed(img.pixelColor(samplePoint(g, 5, 4))));
+        f.click("Dim1024");
+        QCOMPARE(f.element(f.shot(), 0, 1), QColor(128, 0, 0));
     }
 
     void minimizeLeavesThePanel() {

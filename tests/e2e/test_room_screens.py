@@ -4,6 +4,8 @@
 - On the screens rooms have, from a projector's 1920x1080 to a laptop's 1280x800, the red
   digits stand centred, span most of the screen's width or height, lie wholly on it, and no
   lit digit pixel lies under the panel.
+- On ultrawide screens (2560x1080, 3440x1440) the captions stand whole, clear of the panel's
+  frame; on short screens (1366x768) the panel may cover their lower half.
 - The display is a full-screen window over a desktop panel (tint2 with its strut), and the
   timer panel is in front of it with the keyboard.
 - A brightness key on the panel paints the digits as the display's level buttons do.
@@ -11,10 +13,13 @@
   new resolution lays them out again.
 - Under openbox, mutter, kwin and xfwm4 with a desktop panel: the display full screen, the
   panel in front and in place through ten Resets and a raise of the display, the display
-  minimised (the panel staying on the screen) and restored.
+  minimised (the panel staying on the screen) and restored; minimised again, then the panel
+  minimised and restored: the restore brings the display back to full screen.
 
     python3 test_room_screens.py --binary build/ci/src/quorvane
 """
+
+import time
 
 import harness
 from harness.digits import is_red, red_mask
@@ -133,13 +138,43 @@ class Room(harness.SessionTestCase):
         self.assertEqual(d.runs, RUNS[self.digit_count], f"{label}: {d}")
         left, right = d.left - x0, x0 + w - d.right
         self.assertLessEqual(abs(left - right), 0.03 * w, f"{label}: margins {left} / {right}")
-        span_w, span_h = (d.right - d.left) / w, (d.bottom - d.top) / h
+        # Most of the width, or of the height the panel leaves above it on this screen (where the
+        # digits and their captions stand on an ultrawide screen).
+        room = frame[1] - y0 if overlaps(frame, area) and frame[1] > y0 + h / 2 else h
+        span_w, span_h = (d.right - d.left) / w, (d.bottom - d.top) / room
         self.assertTrue(span_w >= 0.8 or span_h >= 0.55,
-                        f"{label}: digits span {span_w:.0%} of the width, {span_h:.0%} of the height")
+                        f"{label}: digits span {span_w:.0%} of the width, {span_h:.0%} of the "
+                        f"{room} rows above the panel")
         self.assertTrue(d.left > x0 and d.right < x0 + w and d.top > y0 and d.bottom < y0 + h,
                         f"{label}: digits reach the screen's edge: {d}")
         self.assertTrue(self.digits_clear(d, frame), f"{label}: the panel {frame} covers {d}")
-        print(f"{label}: {span_w:.0%} of the width, {span_h:.0%} of the height, margins {left} / {right}")
+        print(f"{label}: {span_w:.0%} of the width, {span_h:.0%} of the {room} rows above the panel, "
+              f"margins {left} / {right}")
+
+
+def captions_box(shot, d, frame):
+    """(left, top, right, bottom) of the red below the digits, the panel's frame left out, and
+    whether each third of the digits' span has some (hours, minutes, seconds)."""
+    mask = red_mask(shot)
+    w = shot.width
+    fx, fy, fw, fh = frame
+    xs, ys = [], []
+    thirds = [False] * 3
+    span = d.right - d.left
+    for y in range(d.bottom, shot.height):
+        row = mask[y * w:(y + 1) * w]
+        if fy <= y < fy + fh:
+            row[max(0, fx):fx + fw] = bytes(len(row[max(0, fx):fx + fw]))
+        if 1 not in row:
+            continue
+        ys.append(y)
+        xs += [row.index(1), w - 1 - row[::-1].index(1)]
+        for i in range(3):
+            part = row[d.left + i * span // 3:d.left + (i + 1) * span // 3]
+            thirds[i] = thirds[i] or 1 in part
+    if not xs:
+        return None, thirds
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1), thirds
 
 
 class RoomScreen(Room):
@@ -147,6 +182,7 @@ class RoomScreen(Room):
 
     shared_session = True
     counts = [6]
+    captions_clear = False
 
     def check_screen(self):
         s = self.session
@@ -158,6 +194,18 @@ class RoomScreen(Room):
                 area = (0, 0, s.width, s.height)
                 d, frame = self.settled_digits(area, self.digit_count, panel)
                 self.assert_large_and_centred(d, frame, area, f"{self.digit_count} digits, {s.width}x{s.height}")
+                if self.captions_clear:
+                    self.assert_captions_clear(d, frame)
+
+    def assert_captions_clear(self, d, frame):
+        """Every caption (one under each pair of digits) whole and clear of the panel's frame."""
+        box, thirds = captions_box(self.session.screenshot(), d, frame)
+        self.assertIsNotNone(box, "no captions below the digits")
+        left, top, right, bottom = box
+        self.assertEqual(thirds, [True] * 3, f"a caption is missing: {thirds}")
+        self.assertFalse(overlaps((left, top, right - left, bottom - top), frame),
+                         f"the panel {frame} covers the captions {box}")
+        print(f"captions {box}, panel {frame}")
 
     def check_brightness_keys(self):
         """F4, F3, F2 on the panel: the digits red 128, 192, 255, as Dim, Medium and Bright."""
@@ -177,7 +225,8 @@ class RoomScreen(Room):
 globals().update(harness.per_screen(RoomScreen, [
     ((1920, 1080), {"counts": [6, 4, 2], "test_brightness_keys": RoomScreen.check_brightness_keys}),
     ((3840, 2160), {}),
-    ((2560, 1080), {}),
+    ((2560, 1080), {"captions_clear": True}),
+    ((3440, 1440), {"captions_clear": True}),
     ((1366, 768), {}),
     ((1440, 900), {"counts": [2]}),
     ((1280, 800), {"counts": [4]}),
@@ -293,12 +342,33 @@ class Desktops(Room):
         harness.wait_until(lambda: s.frame_geometry(panel) == place, 5, 0.1,
                            f"the restore moved the panel: {s.frame_geometry(panel)}, was {place}")
 
+        # Minimised again, then the panel minimised and restored: the panel's restore brings the
+        # display back to full screen, whatever state it was in. (mutter minimises no window that
+        # offers no minimise button, as the panel does not.)
+        if not self.minimises_panel:
+            return
+        s.run(["xdotool", "windowminimize", str(display)])
+        harness.wait_until(lambda: s.wm_state(display) == "Iconic" and s.is_viewable(panel), 5, 0.1,
+                           f"the display is {s.wm_state(display)}, the panel {s.wm_state(panel)}")
+        time.sleep(2)  # the user's minimising, well after the window manager's own
+        s.run(["xdotool", "windowminimize", str(panel)])
+        harness.wait_until(lambda: s.wm_state(panel) == "Iconic", 5, 0.1,
+                           f"the panel was not minimised: {s.wm_state(panel)}")
+        self.assertEqual(s.wm_state(display), "Iconic")
+        s.activate(panel)
+        harness.wait_until(lambda: s.wm_state(display) == "Normal" and s.wm_state(panel) == "Normal",
+                           5, 0.1, f"the panel's restore left the display {s.wm_state(display)}")
+        self.assert_full_screen(display)
+        self.assert_panel_in_front(display, panel)
+
 
 globals().update({
     f"Desktop_{wm}": type(f"Desktop_{wm}", (Desktops,), {
         "__module__": __name__, "test_desktop": Desktops.check_desktop,
-        "session_options": {"width": 1920, "height": 1080, "wm": wm, "dock": dock}})
-    for wm, dock in (("openbox", "top"), ("mutter", "top"), ("kwin", "bottom"), ("xfwm4", "top"))
+        "session_options": {"width": 1920, "height": 1080, "wm": wm, "dock": dock},
+        "minimises_panel": minimises_panel})
+    for wm, dock, minimises_panel in (("openbox", "top", True), ("mutter", "top", False),
+                                      ("kwin", "bottom", True), ("xfwm4", "top", True))
 })
 
 

@@ -3,6 +3,9 @@
 
 - On a screen of the class's own size the layout stays exactly where the layout table puts it;
   nothing but the digits, dots and captions lights up. (Other sizes: test_room_screens.py.)
+- On a screen of the class's width and taller (SixDigit1024 on 1024 x 1440) the layout is the
+  class's own and its lower band lies on the screen: each level button takes effect, and
+  STOP / RESET ALARM ends the blinking, the digits lit.
 - On wide, short laptop screens every panel lies wholly on the screen, and its Volume slider and
   PreFlash field take a click.
 - A laptop (primary) and a projector to its right: the display fills the projector with the
@@ -12,6 +15,8 @@
     python3 test_screens.py --binary build/ci/src/quorvane \
         --layoutdump build/ci/tests/display/quorvane_layoutdump
 """
+
+import time
 
 import harness
 import test_display_layouts as layouts
@@ -169,6 +174,74 @@ globals().update(harness.per_screen(BigScreen, [
     # The class's own screen: exactly as the layout table has it.
     ((1600, 1200), {"windows": ["SixDigit1600"]}),
 ], test_windows=BigScreen.check_windows))
+
+
+# SixDigit1024's lower band, in twips of its client area, and a bar of its rightmost digit that
+# every digit but 5 and 6 lights: dark only while blinking.
+BAND = {"Bright": (6945, 18795, 765, 375), "Medium": (7785, 18795, 765, 375),
+        "Dim": (8625, 18795, 765, 375), "StopAlarm": (9780, 19950, 2370, 1620),
+        "Alarmcoverstarttext": (7800, 18210, 1890, 600)}
+SEG1_UPPER_RIGHT = (14865, 1320, 300, 2310)
+# TimerSixDigit1024's seconds field and Start.
+PANEL_SECONDS, PANEL_START = (2250, 525, 510, 480), (4290, 120, 615, 375)
+# Each level: the digits' red, and the button then selected (grey 128; the others grey 64).
+LEVELS = [("Medium", 192), ("Bright", 255), ("Dim", 128)]
+SELECTED, UNSELECTED = (128, 128, 128), (64, 64, 64)
+
+
+class TallScreen(harness.SessionTestCase):
+    """The class's width and taller: the class layout with its lower band on the screen."""
+
+    def check_band(self):
+        s = self.session
+        self.start()
+        s.click_twips(s.find_window("Form1024", timeout=20), *BUTTONS[6])
+        display, panel = s.find_window("SixDigit1024"), s.find_window("TimerSixDigit1024")
+        harness.wait_until(lambda: s.window_geometry(display) == (0, 0, s.width, s.height), 10, 0.1,
+                           f"the display does not cover the screen: {s.window_geometry(display)}")
+        origin = s.window_client_origin(display)
+        screen = harness.FastScreen(s.display)
+        self.addCleanup(screen.close)
+
+        def at(twips, inset=None):
+            left, top, width, height = (s.twips_to_px(t) for t in twips)
+            return (origin[0] + left + (width // 2 if inset is None else inset),
+                    origin[1] + top + (height // 2 if inset is None else inset))
+
+        def state():
+            """The digits' red and the fills of the level buttons, clear of their captions."""
+            shot = screen.shot(s.width, s.height)
+            return (shot.pixel(*at(SEG1_UPPER_RIGHT)),) + tuple(
+                shot.pixel(*at(BAND[name], 3)) for name, _ in LEVELS)
+
+        s.click_px(*at(BAND["Alarmcoverstarttext"]))  # the alarm cover lies over the level buttons
+        harness.wait_until(lambda: state()[2] == SELECTED, 5, 0.05, "the alarm cover did not go")
+        for name, red in LEVELS:
+            with self.subTest(level=name):
+                s.click_px(*at(BAND[name]))
+                want = ((red, 0, 0),) + tuple(SELECTED if n == name else UNSELECTED for n, _ in LEVELS)
+                harness.wait_until(lambda: state() == want, 5, 0.05,
+                                   f"{name} had no effect: {state()}, expected {want}")
+
+        # A count of one second rings; STOP / RESET ALARM ends the blinking lit, on Bright.
+        px, py, _, _ = s.window_geometry(panel)
+        for twips in (PANEL_SECONDS, PANEL_START):
+            left, top, width, height = (s.twips_to_px(t) for t in twips)
+            s.click_px(px + left + width // 2, py + top + height // 2)
+            if twips == PANEL_SECONDS:
+                s.type_text("1")
+        harness.wait_until(lambda: state()[0] == (0, 0, 0), 10, 0.02, "the digits never blinked")
+        s.click_px(*at(BAND["StopAlarm"]))
+        harness.wait_until(lambda: state() == ((255, 0, 0), UNSELECTED, SELECTED, UNSELECTED), 5, 0.05,
+                           f"STOP / RESET ALARM had no effect: {state()}")
+        # Still blinking, the digits would go dark within 400 ms.
+        end = time.monotonic() + 1.0
+        while time.monotonic() < end:
+            self.assertEqual(state()[0], (255, 0, 0), "the blinking went on")
+            time.sleep(0.02)
+
+
+globals().update(harness.per_screen(TallScreen, [((1024, 1440), {})], test_band=TallScreen.check_band))
 
 
 class ShortScreen(harness.SessionTestCase):

@@ -114,8 +114,9 @@ void runTool(const QString& program, const QStringList& args) {
 class PrivateBus final {
 public:
     PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=" QUORVANE_TEST_BUS_CONFIG), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
         if (daemon_.waitForReadyRead(10000))
             address_ = QString::fromUtf8(daemon_.readLine().trimmed());
     }

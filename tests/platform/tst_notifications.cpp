@@ -20,8 +20,9 @@ namespace {
 class Desktop final {
 public:
     explicit Desktop(const QStringList& serverArgs = {}, bool withServer = true) {
-        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                   QStringLiteral("--print-address=1")});
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--config-file=" QUORVANE_TEST_BUS_CONFIG), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1")});
         if (!QTest::qWaitFor([this] { return bus_.canReadLine(); }, 10000))
             return;
         address = QString::fromUtf8(bus_.readLine().trimmed());

@@ -24,6 +24,12 @@ WINDOW_MANAGERS = {
     "xfwm4": (["xfwm4", "--replace", "--compositor=off"], {"XDG_CURRENT_DESKTOP": "XFCE"}),
 }
 DOCK_HEIGHT = 40
+# The tests' own fonts and session bus configuration (tests/support): whatever fonts and desktop
+# services the machine has, the window managers' frames, the text drawn and the names on the
+# bus are the same.
+SUPPORT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support")
+FONTS_CONF = os.path.normpath(os.path.join(SUPPORT_DIR, "fonts.conf"))
+BUS_CONF = os.path.normpath(os.path.join(SUPPORT_DIR, "dbus", "session.conf"))
 
 
 class Program:
@@ -137,6 +143,7 @@ class Session:
             # No session bus unless asked for (bus=True): nothing may start a stray dbus-launch.
             "DBUS_SESSION_BUS_ADDRESS": "disabled:",
             "LC_ALL": "C.UTF-8",
+            "FONTCONFIG_FILE": FONTS_CONF,
             "QT_QPA_PLATFORM": "xcb",
             # An explicit server also stops libpulse from spawning one of its own.
             "PULSE_SERVER": "unix:" + os.path.join(run_dir, "pulse", "native"),
@@ -263,7 +270,7 @@ class Session:
         """A private session bus at $XDG_RUNTIME_DIR/bus, as a desktop login would have."""
         address = "unix:path=" + os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
         with self._log("dbus") as log:
-            proc = procs.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+            proc = procs.spawn(["dbus-daemon", "--config-file=" + BUS_CONF, "--nofork", "--nopidfile",
                                 "--address=" + address, "--print-address=1"],
                                env=self.env, stdout=subprocess.PIPE, stderr=log)
         self._servers.append(proc)
@@ -411,6 +418,12 @@ class Session:
         """The _NET_WM_STATE atoms (e.g. {"_NET_WM_STATE_HIDDEN"}); needs the window manager."""
         out = self.run(["xprop", "-id", str(wid), "_NET_WM_STATE"], check=False)
         return set(re.findall(r"_NET_WM_STATE_\w+", out.partition("=")[2]))
+
+    def wm_state(self, wid):
+        """The ICCCM state the window manager gives the window: "Normal", "Iconic", ... or None."""
+        out = self.run(["xprop", "-id", str(wid), "WM_STATE"], check=False)
+        found = re.search(r"window state: (\w+)", out)
+        return found.group(1) if found else None
 
     def active_window(self):
         """The active window (from the window manager), else the window with the focus."""
