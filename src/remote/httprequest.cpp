@@ -61,7 +61,8 @@ int statusOfParseError(const boost::system::error_code& error, QByteArrayView st
     if (error == http::error::header_limit)
         return 431;
     if (error == http::error::bad_version) {
-        static const QRegularExpression versionLine(QStringLiteral("\\A[A-Z]+ \\S+ HTTP/[0-9]\\.[0-9]\\r\\n"));
+        static const QRegularExpression versionLine(
+            QStringLiteral("\\A[A-Z]+ \\S+ HTTP/[0-9]\\.[0-9]\\r\\n"));
         const qsizetype end = start.indexOf('\n');
         if (end > 0 && versionLine.match(QString::fromLatin1(start.first(end + 1))).hasMatch())
             return 505;

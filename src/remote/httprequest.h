@@ -31,7 +31,7 @@ int statusOfParseError(const boost::system::error_code& error, QByteArrayView st
 struct Routing {
     enum class Kind { Api, Page, WebSocket, Refused };
     Kind kind = Kind::Refused;
-    ApiRequest api;      // Api and Page: as readApiRequest read it
+    ApiRequest api;        // Api and Page: as readApiRequest read it
     bool headOnly = false; // HEAD: the answer without its body
     bool keepAlive = false;
     // Refused: the status and a one-line reason; closeAfter when the rest of the connection's
@@ -39,7 +39,7 @@ struct Routing {
     int status = 0;
     QString reason;
     bool closeAfter = false;
-    QByteArray origin; // WebSocket: as sent, empty when none
+    QByteArray origin;   // WebSocket: as sent, empty when none
     bool wsPath = false; // WebSocket: at /ws
 };
 

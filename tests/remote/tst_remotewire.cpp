@@ -189,29 +189,38 @@ private slots:
         QTest::addColumn<QString>("expected"); // "page", "api", "ws", "ws elsewhere" or a status
         QTest::addColumn<bool>("keepAlive");
         const QByteArray host = "Host: a\r\n";
-        QTest::newRow("page") << "GET /show HTTP/1.1\r\n" + host + "\r\n" << "page" << true;
-        QTest::newRow("head of a page") << "HEAD /control HTTP/1.1\r\n" + host + "\r\n" << "page" << true;
-        QTest::newRow("command") << "GET /api/v1/start?key=k HTTP/1.1\r\n" + host + "\r\n" << "api" << true;
+        QTest::newRow("page") << "GET /show HTTP/1.1\r\n" + host + "\r\n"
+                              << "page" << true;
+        QTest::newRow("head of a page") << "HEAD /control HTTP/1.1\r\n" + host + "\r\n"
+                                        << "page" << true;
+        QTest::newRow("command") << "GET /api/v1/start?key=k HTTP/1.1\r\n" + host + "\r\n"
+                                 << "api" << true;
         QTest::newRow("1.0 closes") << QByteArray("GET /show HTTP/1.0\r\n\r\n") << "page" << false;
         QTest::newRow("1.0 kept alive")
             << QByteArray("GET /show HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << "page" << true;
         QTest::newRow("close asked") << "GET /show HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"
                                      << "page" << false;
         QTest::newRow("unknown version") << QByteArray("GET /show HTTP/9.9\r\n\r\n") << "505" << true;
-        QTest::newRow("post") << "POST /api/v1/start HTTP/1.1\r\n" + host + "\r\n" << "405" << true;
-        QTest::newRow("unknown method") << "BREW /show HTTP/1.1\r\n" + host + "\r\n" << "501" << true;
-        QTest::newRow("webdav method") << "PROPFIND /show HTTP/1.1\r\n" + host + "\r\n" << "501" << true;
-        QTest::newRow("not a websocket") << "GET /ws HTTP/1.1\r\n" + host + "\r\n" << "426" << true;
-        QTest::newRow("lone upgrade header")
-            << "GET /ws HTTP/1.1\r\n" + host + "Upgrade: websocket\r\n\r\n" << "426" << true;
+        QTest::newRow("post") << "POST /api/v1/start HTTP/1.1\r\n" + host + "\r\n"
+                              << "405" << true;
+        QTest::newRow("unknown method") << "BREW /show HTTP/1.1\r\n" + host + "\r\n"
+                                        << "501" << true;
+        QTest::newRow("webdav method") << "PROPFIND /show HTTP/1.1\r\n" + host + "\r\n"
+                                       << "501" << true;
+        QTest::newRow("not a websocket") << "GET /ws HTTP/1.1\r\n" + host + "\r\n"
+                                         << "426" << true;
+        QTest::newRow("lone upgrade header") << "GET /ws HTTP/1.1\r\n" + host + "Upgrade: websocket\r\n\r\n"
+                                             << "426" << true;
         const QByteArray ws = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
                               "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         QTest::newRow("websocket") << "GET /ws HTTP/1.1\r\n" + host + ws << "ws" << true;
         QTest::newRow("websocket elsewhere") << "GET /x HTTP/1.1\r\n" + host + ws << "ws elsewhere" << true;
         QTest::newRow("head at the limit")
-            << "GET / HTTP/1.1\r\nX: " + QByteArray(kMaxHead - 23, 'a') + "\r\n\r\n" << "404" << true;
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(kMaxHead - 23, 'a') + "\r\n\r\n"
+            << "404" << true;
         QTest::newRow("head over the limit")
-            << "GET / HTTP/1.1\r\nX: " + QByteArray(kMaxHead - 22, 'a') + "\r\n\r\n" << "431" << true;
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(kMaxHead - 22, 'a') + "\r\n\r\n"
+            << "431" << true;
         QTest::newRow("endless head") << "GET / HTTP/1.1\r\n" + QByteArray(20000, 'a') << "431" << true;
         QTest::newRow("body over the limit")
             << QByteArray("POST / HTTP/1.1\r\ncontent-length: 65537\r\n\r\n") << "413" << true;
