@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -25,6 +26,7 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRemote)
@@ -111,7 +113,15 @@ struct Network::Impl {
     const QStringList files;
     Admission admission;
     FailedKeys failedKeys;
-    std::shared_ptr<const Snapshot> state;
+    // The latest state, swapped in by the program's thread without waking this one; it posts
+    // the changes only while someone listens to them.
+    mutable std::mutex stateMutex;
+    std::shared_ptr<const Snapshot> latest;
+    std::atomic<int> listeners{0};
+    std::shared_ptr<const Snapshot> state() const {
+        const std::lock_guard lock(stateMutex);
+        return latest;
+    }
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     quint16 port = 0;
     int logsThisMinute = 0;
@@ -163,7 +173,7 @@ struct Network::Impl {
     // Whether `state` can be answered from the snapshot: the current timer's.
     bool fromSnapshot(const Command& c) const {
         return c.verb == Verb::State &&
-               (c.timer.isEmpty() || c.timer == state->state.value(QLatin1String("timer")).toString());
+               (c.timer.isEmpty() || c.timer == state()->state.value(QLatin1String("timer")).toString());
     }
 
     // Runs a checked command on the program's thread; `done` runs back here with its outcome.
@@ -291,7 +301,7 @@ private:
             return answer(error(401, QStringLiteral("the view key allows only the state"), version, !close),
                           close, r.headOnly);
         if (net_.fromSnapshot(c))
-            return answer(jsonAnswer(200, net_.state->state, version, !close), close, r.headOnly);
+            return answer(jsonAnswer(200, net_.state()->state, version, !close), close, r.headOnly);
         // Nothing more is read from this connection until the answer is written.
         const bool headOnly = r.headOnly;
         net_.dispatch(c, role, [self = shared_from_this(), version, close, headOnly](const Outcome& o) {
@@ -403,6 +413,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
           address(std::move(a)) {}
 
     ~Client() {
+        if (greeted)
+            --net.listeners;
         if (greeted && !net.stopping)
             net.listChanged();
     }
@@ -554,7 +566,7 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         if (role == Role::View && c.verb != Verb::State)
             return sendError(QStringLiteral("the view key allows only the state"), m.id);
         if (net.fromSnapshot(c)) {
-            send(QStringLiteral("state"), net.state->state, m.id);
+            send(QStringLiteral("state"), net.state()->state, m.id);
             return send(QStringLiteral("ack"), {}, m.id);
         }
         // The next message waits for this one's answer, which keeps the order and lets one
@@ -597,12 +609,13 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         }
         name = h->name;
         greeted = true;
+        ++net.listeners; // before the state is read, so that no change falls between
         timer.cancel();
         send(QStringLiteral("welcome"),
              {{QStringLiteral("role"), roleName(role)},
               {QStringLiteral("protocol"), kProtocol},
               {QStringLiteral("serverTime"), wallMs()},
-              {QStringLiteral("state"), net.state->state}},
+              {QStringLiteral("state"), net.state()->state}},
              id);
         ping(); // a first round trip for the clients list
         net.listChanged();
@@ -750,12 +763,11 @@ bool Network::Impl::originAllowed(QByteArrayView origin, const asio::ip::address
 }
 
 void Network::Impl::publish(std::shared_ptr<const Snapshot> snapshot) {
-    state = std::move(snapshot);
-    if (state->changes.isEmpty())
+    if (snapshot->changes.isEmpty())
         return;
     // One text for every client.
     const auto text = std::make_shared<const std::string>(
-        message(QStringLiteral("state"), state->changes, QJsonValue(QJsonValue::Undefined)));
+        message(QStringLiteral("state"), snapshot->changes, QJsonValue(QJsonValue::Undefined)));
     for (const auto& weak : clients)
         if (const auto c = weak.lock(); c && c->greeted && !c->closing)
             c->queue(text);
@@ -822,7 +834,7 @@ void Network::Impl::dropClients() {
 // --- The program's side ---------------------------------------------------------------------
 
 Network::Network(NetworkSetup setup) : impl_(std::make_unique<Impl>(std::move(setup))) {
-    impl_->state = impl_->setup.state;
+    impl_->latest = impl_->setup.state;
     impl_->sweepTimer = std::make_unique<asio::steady_timer>(*impl_->io);
     impl_->listTimer = std::make_unique<asio::steady_timer>(*impl_->io);
 }
@@ -882,6 +894,12 @@ bool Network::listen(quint16 port, QString* error) {
 }
 
 void Network::publish(std::shared_ptr<const Snapshot> snapshot) {
+    {
+        const std::lock_guard lock(impl_->stateMutex);
+        impl_->latest = snapshot;
+    }
+    if (impl_->listeners == 0)
+        return;
     asio::post(*impl_->io, [n = impl_.get(), snapshot = std::move(snapshot)]() mutable {
         n->publish(std::move(snapshot));
     });
