@@ -188,8 +188,11 @@ private slots:
                 c.send(kUpgrade.left(60));
             } else {
                 c.send(end == "wrong path" ? QByteArray(kUpgrade).replace("/ws", "/x") : kUpgrade);
-                QVERIFY(c.receive().startsWith("HTTP/1.1 101"));
-                if (end == "wrong key" || end == "view key") {
+                const QByteArray handshake = c.receive();
+                QVERIFY(handshake.startsWith("HTTP/1.1 101"));
+                // After eight wrong keys the address is refused at once: the close follows the 101.
+                const bool refused = !handshake.endsWith("\r\n\r\n");
+                if ((end == "wrong key" || end == "view key") && !refused) {
                     const QByteArray key = end == "view key" ? keys_.view : QByteArray(32, 'f');
                     c.send(frame("{\"tag\":\"hello\",\"payload\":{\"protocol\":1,\"key\":\"" + key + "\"}}"));
                     QVERIFY(!c.receive().isEmpty());
