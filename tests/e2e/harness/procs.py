@@ -68,6 +68,18 @@ for _sig in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(_sig, _on_signal)
 
 
+def share_cpu(pid, nice):
+    """Sets the nice value of the process and of its session's scheduling group (with autogroups
+    on, a session's processes share one weight against other sessions, whatever their own nice
+    values say); quietly does nothing where that is not allowed."""
+    try:
+        os.setpriority(os.PRIO_PROCESS, pid, nice)
+        with open(f"/proc/{pid}/autogroup", "w") as f:
+            f.write(str(nice))
+    except OSError:
+        pass
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05, message=None):
     """Polls predicate until it returns something truthy; returns that value.
 
