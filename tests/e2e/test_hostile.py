@@ -23,7 +23,8 @@ from harness.secondwatch import LATE, SecondsWatch, click_stamped
 
 VARIANT = "SixDigit1024"
 LENGTH = 23 * 3600  # the count: long enough for any run
-START_SLACK = 0.008  # between the Start click's stamp and the program's own second
+STAMP_SLACK = 0.003  # the Start click's stamp: how long the click may take to reach the X server
+START_SLACK = 0.008  # from the Start click's stamp to the program's own second
 SECONDS = 8  # each attack's length here; the benchmark runs them longer
 
 ANSWERED = 0.99  # of the control client's requests, through every attack
@@ -48,19 +49,20 @@ def set_stage(session, app):
     harness.wait_until(lambda: remote.curl(links.api("state"))[0] == 200, 10, 0.1, "no timer open")
     px, py, _, _ = s.window_geometry(panel)
     x, y, w, h = v["panelControls"]["Command1"]
-    for _ in range(5):
+    for _ in range(10):
         remote.curl(links.api("reset"))
         remote.curl(links.api("set", time="23:00:00"))
-        clicked = click_stamped(s.display, px + x + w // 2, py + y + h // 2)
+        sent, clicked = click_stamped(s.display, px + x + w // 2, py + y + h // 2)
         state = harness.wait_until(lambda: (lambda st: st["status"] == "running" and st)(remote.state(links)),
                                    5, 0.05, "Start did not start the count")
         # The program's own next second against the click's stamp on our monotonic clock: a
         # click taken late or stamped late by a busy machine would move every true second.
         wall_minus_mono = time.time() - time.monotonic()
         phase = (state["nextTick"] / 1000 - wall_minus_mono - clicked + 0.5) % 1.0 - 0.5
-        if -START_SLACK < phase < START_SLACK:
+        if clicked - sent < STAMP_SLACK and -STAMP_SLACK < phase < START_SLACK:
             break
-        harness.procs.warn(f"the program's second falls {phase * 1000:.0f} ms after the click's; again")
+        harness.procs.warn(f"the click took {(clicked - sent) * 1000:.0f} ms, the program's second falls "
+                           f"{phase * 1000:.0f} ms after its stamp; again")
     else:
         raise AssertionError("the count never started on time")
     origin = s.window_client_origin(display)
@@ -84,7 +86,7 @@ class Hostile(harness.SessionTestCase):
                 self.check(results[-1])
             if not app.running():
                 break
-        print("\n" + hostile.table(results), file=sys.stderr)
+        print("\n" + hostile.table(results) + "\n\n" + hostile.outcomes(results), file=sys.stderr)
 
         seconds = [s for r in results for s in r.seconds]
         self.assertGreater(len(seconds), sum(r.span for r in results) / 2, "the digit watch missed seconds")

@@ -708,14 +708,22 @@ def table(results):
     def mb(v):
         return "-" if v is None else f"{v:.1f}"
     lines = ["| attack | control answered | control p50 / p99 ms | RSS before / peak / after MB "
-             "| open files before / after | digits late p50 / p99 / worst ms |",
-             "|---|---|---|---|---|---|"]
+             "| open files before / after | digits late p50 / p99 / worst ms | seconds late > 20 ms |",
+             "|---|---|---|---|---|---|---|"]
     for r in results:
         lines.append(f"| {r.attack.name} | {r.answered() * 100:.1f} % of {len(r.control)} "
                      f"| {ms(r.control_ms(0.5))} / {ms(r.control_ms(0.99))} "
                      f"| {' / '.join(mb(v) for v in r.rss)} | {r.files[0]} / {r.files[1]} "
-                     f"| {ms(r.lateness_ms(0.5))} / {ms(r.lateness_ms(0.99))} / {ms(r.lateness_ms(1))} |")
+                     f"| {ms(r.lateness_ms(0.5))} / {ms(r.lateness_ms(0.99))} / {ms(r.lateness_ms(1))} "
+                     f"| {sum(1 for s in r.seconds if s.late())} of {len(r.seconds)} |")
     return "\n".join(lines)
+
+
+def outcomes(results):
+    """What each attack's own side saw: its counts, one line per attack."""
+    return "\n".join(f"- {r.attack.name}: " + ", ".join(f"{k} {v:.0f}" if isinstance(v, (int, float)) else f"{k} {v}"
+                                                      for k, v in sorted(r.counts.items()))
+                     for r in results)
 
 
 RAMP = 1.5  # the attack takes its hold before the control client starts

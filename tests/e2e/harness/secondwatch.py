@@ -100,8 +100,8 @@ class SecondsWatch:
 
 
 def click_stamped(display, x, y):
-    """Clicks at (x, y) through XTEST; returns the time.monotonic() of the moment the X server
-    has the release (a button's click is its release)."""
+    """Clicks at (x, y) through XTEST; returns (sent, stamp): the time.monotonic() before the
+    click went out and once the X server had the release (a button's click is its release)."""
     x11, xtst = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -116,10 +116,11 @@ def click_stamped(display, x, y):
         xtst.XTestFakeMotionEvent(dpy, -1, x, y, 0)
         x11.XSync(dpy, 0)
         time.sleep(0.05)  # the pointer's enter and motion events first
+        sent = time.monotonic()
         xtst.XTestFakeButtonEvent(dpy, 1, 1, 0)
         xtst.XTestFakeButtonEvent(dpy, 1, 0, 0)
         x11.XSync(dpy, 0)
-        return time.monotonic()
+        return sent, time.monotonic()
     finally:
         x11.XCloseDisplay(dpy)
 
@@ -144,8 +145,12 @@ def _watch(params, out, stop):
         return tuple(digits.is_red(screen.pixel(x, y)) for x, y in watched)
 
     def digit():
-        lit = tuple(1 if digits.is_red(screen.pixel(x, y)) else 0 for x, y in points)
-        return digits.DIGITS.get(lit, "?")
+        # Seven reads: one that crossed the repaint sees half of each digit; read again then.
+        for _ in range(3):
+            lit = tuple(1 if digits.is_red(screen.pixel(x, y)) else 0 for x, y in points)
+            if lit in digits.DIGITS:
+                return digits.DIGITS[lit]
+        return "?"
 
     n = max(1, int(time.monotonic() - zero) + 1)
     while not stop.is_set():
