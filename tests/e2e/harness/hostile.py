@@ -324,12 +324,15 @@ def control_works(port, key, view):
         peer.close()
         if status != 200:
             return f"/control: {status}"
-        for path in sorted(set(re.findall(rb'(?:src|href)="(/web/[^"]+)"', page))):
+        files = sorted(set(re.findall(rb'(?:src|href)="/?(web/[^"]+)"', page)))
+        if not files:
+            return "/control names no scripts"
+        for path in ("/" + f.decode() for f in files):
             peer = Peer(CONTROL, port)
-            status, _, _ = peer.get(path.decode())
+            status, _, _ = peer.get(path)
             peer.close()
             if status != 200:
-                return f"{path.decode()}: {status}"
+                return f"{path}: {status}"
         peer = Peer(CONTROL, port)
         status, _, body = peer.get("/api/v1/state", key)
         peer.close()
@@ -372,9 +375,10 @@ def _pump(peer, batch, deadline, read):
     return sent
 
 
-def _persistent(connections, seconds, run):
+def _persistent(connections, seconds, run, pause=0.02):
     """connections threads, each running run(deadline) again and again (a fresh connection each
-    time, as an attacker would) until seconds have passed; returns the summed counts."""
+    time, pause seconds after the last ended, as an attacker would) until seconds have passed;
+    returns the summed counts."""
     deadline = time.monotonic() + seconds
     totals, lock = {}, threading.Lock()
 
@@ -389,7 +393,7 @@ def _persistent(connections, seconds, run):
                 for k, v in counts.items():
                     totals[k] = totals.get(k, 0) + v
             if time.monotonic() < deadline:
-                time.sleep(0.02)
+                time.sleep(pause)
     threads = [threading.Thread(target=lane) for _ in range(connections)]
     for t in threads:
         t.start()
@@ -459,7 +463,7 @@ def lone_upgrades(port, keys, seconds, count=95):
             ended = {"ended by the server": 1}
         peer.close()
         return ended
-    return _persistent(count, seconds, run)
+    return _persistent(count, seconds, run, pause=0.25)
 
 
 # The ways a WebSocket connection ends, for the churn: (name, source, run(peer, keys) -> how).
@@ -519,16 +523,18 @@ def _burst(peer, keys):
         return "still open after a burst"
 
 
+# The attacker's kinds leave its address in the wrong-key back-off before long; the phones' kinds
+# (and the idle ones) come from another address so that each ends the way it is meant to.
 CHURN_KINDS = [
     ("client close, control key", AUDIENCE, _hello_then("control", _client_close)),
     ("no key", ATTACKER, _hello_then(None, _client_close)),
     ("view key", AUDIENCE, _hello_then("view", _view_state_then_close)),
-    ("wrong key (then the address's back-off)", ATTACKER, _hello_then("wrong", _client_close)),
+    ("wrong key (then refused by the back-off)", ATTACKER, _hello_then("wrong", _client_close)),
     ("abandoned without a close", AUDIENCE, _hello_then("view", _abandon(reset=False))),
     ("wrong path", ATTACKER, _wrong_path),
     ("abandoned with a reset", AUDIENCE, _hello_then("control", _abandon(reset=True))),
     ("handshake cut half way", ATTACKER, _cut_handshake),
-    ("a burst of 300 messages before hello", ATTACKER, _burst),
+    ("a burst of 300 messages before hello (rate limit)", AUDIENCE, _burst),
 ]
 IDLE_AT_ONCE = 6
 
@@ -556,8 +562,9 @@ def churn(port, keys, seconds=None, total=2000):
 
     def idle():
         while not done.is_set() and take():
+            opened = time.monotonic()
             try:
-                peer = Peer(ATTACKER, port, timeout=10)
+                peer = Peer(AUDIENCE, port, timeout=10)
                 refused = peer.upgrade()
                 how = f"HTTP {refused}" if refused is not None else peer.until_closed()
                 peer.close()
@@ -566,6 +573,8 @@ def churn(port, keys, seconds=None, total=2000):
             except (OSError, EOFError, ValueError) as error:
                 how = type(error).__name__
             count("idle close", how)
+            if time.monotonic() - opened < 1:
+                time.sleep(0.5)  # refused at once: not what this lane is for
 
     idlers = [threading.Thread(target=idle) for _ in range(IDLE_AT_ONCE)]
     for t in idlers:
@@ -583,7 +592,9 @@ def churn(port, keys, seconds=None, total=2000):
             how = run(peer, keys)
         except socket.timeout:
             how = "hung"
-        except (OSError, EOFError, ValueError, Closed) as error:
+        except Closed as closed:
+            how = f"close {closed.code}"
+        except (OSError, EOFError, ValueError) as error:
             how = type(error).__name__
         finally:
             peer.close()
