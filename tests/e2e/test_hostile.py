@@ -77,12 +77,14 @@ class Hostile(harness.SessionTestCase):
         app = self.start("--remote=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
         links, watch = set_stage(self.session, app)
         self.addCleanup(watch.close)
+        self.sanitized = hostile.sanitized(app.pid)
         # What every client does once (the pages, a hello) is not what an attack leaves behind.
         self.assertIsNone(hostile.control_works(links.port, links.control, links.view))
         results = []
         for attack in hostile.ATTACKS:
             with self.subTest(attack.name):
-                results.append(hostile.run_attack(app, links, watch, attack, SECONDS, settle_mb=SETTLE_MB))
+                settle = float("inf") if self.sanitized else SETTLE_MB  # waits for open files alone
+                results.append(hostile.run_attack(app, links, watch, attack, SECONDS, settle_mb=settle))
                 self.check(results[-1])
             if not app.running():
                 break
@@ -102,10 +104,11 @@ class Hostile(harness.SessionTestCase):
         if r.attack.group == "slow":
             self.assertLessEqual(r.control_ms(0.99), SLOW_P99_MS, f"the control client: {r.control}")
         before, peak, after = r.rss
-        if r.attack.group == "memory":
-            self.assertLessEqual(peak - before, GROWTH_MB, "RSS grew")
-        self.assertLessEqual(peak, CEILING_MB, "RSS")
-        self.assertLessEqual(after, before + SETTLE_MB, "RSS did not come back")
+        if not self.sanitized:
+            if r.attack.group == "memory":
+                self.assertLessEqual(peak - before, GROWTH_MB, "RSS grew")
+            self.assertLessEqual(peak, CEILING_MB, "RSS")
+            self.assertLessEqual(after, before + SETTLE_MB, "RSS did not come back")
         self.assertLessEqual(r.files[1], r.files[0], "open files did not come back")
         if r.attack.group == "churn":
             hung = {k: v for k, v in r.counts.items() if k.endswith(": hung")}

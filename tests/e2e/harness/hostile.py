@@ -92,6 +92,13 @@ def reset_peak(pid):
         return False
 
 
+def sanitized(pid):
+    """Whether the program runs with AddressSanitizer, whose shadow memory and quarantine of
+    freed blocks make its RSS say nothing about the program's own."""
+    with open(f"/proc/{pid}/maps") as f:
+        return any("libasan" in line for line in f)
+
+
 def open_files(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
