@@ -41,7 +41,7 @@ def main():
         app = s.start_program(binary, "--remote=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
         links, watch = test_hostile.set_stage(s, app)
         try:
-            hostile.control_works(links.port, links.control, links.view)
+            hostile.control_works(links.port, links.control)
             for attack in hostile.ATTACKS:
                 print(f"{attack.name} ...", file=sys.stderr, flush=True)
                 results.append(hostile.run_attack(app, links, watch, attack, args.seconds))

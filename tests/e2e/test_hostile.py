@@ -79,7 +79,7 @@ class Hostile(harness.SessionTestCase):
         self.addCleanup(watch.close)
         self.sanitized = hostile.sanitized(app.pid)
         # What every client does once (the pages, a hello) is not what an attack leaves behind.
-        self.assertIsNone(hostile.control_works(links.port, links.control, links.view))
+        self.assertIsNone(hostile.control_works(links.port, links.control))
         results = []
         for attack in hostile.ATTACKS:
             with self.subTest(attack.name):

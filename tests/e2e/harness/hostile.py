@@ -19,6 +19,7 @@ control client runs in a session of its own at the program's priority.
 import base64
 import json
 import math
+import re
 import os
 import select
 import shutil
@@ -296,11 +297,11 @@ def control_client(port, key, stop):
                     if ws.hello(key, "stage manager")["tag"] != "welcome":
                         raise ConnectionError("not welcome")
                 ws.send(frame(message("state", id=turn)))
-                while True:
-                    m = ws.receive()
-                    if m.get("tag") == "state" and m.get("id") == turn:
-                        ok = True
-                        break
+                while not ok:
+                    m = ws.receive()  # the pushes of each second come in between
+                    ok = m.get("tag") == "state" and m.get("id") == turn
+                    if time.monotonic() - start > CONTROL_TIMEOUT:
+                        raise socket.timeout("no answer")
             else:
                 peer = Peer(CONTROL, port, timeout=CONTROL_TIMEOUT)
                 try:
@@ -321,10 +322,9 @@ def control_client(port, key, stop):
     return samples
 
 
-def control_works(port, key, view):
+def control_works(port, key):
     """After an attack: a page load (the page and every file it names), a GET and a WebSocket
     hello from CONTROL. Returns what failed, or None."""
-    import re
     try:
         peer = Peer(CONTROL, port)
         status, _, page = peer.get("/control")
@@ -349,7 +349,7 @@ def control_works(port, key, view):
         refused = peer.upgrade(origin=f"http://{SERVER}:{port}")
         if refused is not None:
             return f"WebSocket: {refused}"
-        welcome = peer.hello(view, "after the attack")
+        welcome = peer.hello(key, "after the attack")
         peer.close()
         if welcome.get("tag") != "welcome":
             return f"WebSocket hello: {welcome}"
@@ -793,7 +793,7 @@ def run_attack(app, links, watch, attack, seconds, settle_mb=5.0):
             break
         time.sleep(0.2)
     alive = app.running()
-    after_check = control_works(links.port, links.control, links.view) if alive else "the program ended"
+    after_check = control_works(links.port, links.control) if alive else "the program ended"
     # The digits are judged through the attack and until the program is back to where it was.
     return Result(attack=attack, control=control_samples, rss=(rss0, peak, rss_mb(pid) if alive else None),
                   files=(files0, open_files(pid) if alive else None), seconds=watch.between(t0, time.monotonic()),
