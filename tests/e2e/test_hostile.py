@@ -19,7 +19,7 @@ import time
 import harness
 import test_road as road
 from harness import digits, hostile, remote
-from harness.secondwatch import LATE, SecondsWatch, click_stamped
+from harness.secondwatch import SecondsWatch, click_stamped
 
 VARIANT = "SixDigit1024"
 LENGTH = 23 * 3600  # the count: long enough for any run
@@ -32,7 +32,6 @@ SLOW_P99_MS = 100  # the control client's p99 through the slow attacks
 GROWTH_MB = 32  # RSS above its start, through each memory attack
 CEILING_MB = 150  # RSS ever
 SETTLE_MB = 5  # RSS after an attack, above its start
-
 
 
 def set_stage(session, app):
