@@ -643,6 +643,22 @@ def slow_read_argv(port, keys, seconds):
     return _slowhttptest("-X", port, seconds, "-w", "1", "-y", "64", "-n", "2", "-z", "32", "-k", "10")
 
 
+def tool_counts(output):
+    """What wrk and slowhttptest say they did, from their output: wrk's requests per second and
+    errors, slowhttptest's connections at its last report."""
+    counts, output = {}, re.sub(r"\x1b\[[0-9;]*m", "", output)
+    for label, pattern in (("requests/s", r"Requests/sec:\s+([\d.]+)"),
+                           ("answers not 2xx or 3xx", r"Non-2xx or 3xx responses:\s+(\d+)"),
+                           ("socket errors", r"Socket errors: (.*)"),
+                           ("connected at the end", r"connected:\s+(\d+)"),
+                           ("closed", r"closed:\s+(\d+)"),
+                           ("service available", r"service available:\s+(\w+)")):
+        found = re.findall(pattern, output)
+        if found:
+            counts[label] = found[-1]
+    return counts
+
+
 # ---- the cases ----------------------------------------------------------------------------------
 
 class Attack:
@@ -739,8 +755,9 @@ def table(results):
 
 def outcomes(results):
     """What each attack's own side saw: its counts, one line per attack."""
-    return "\n".join(f"- {r.attack.name}: " + ", ".join(f"{k} {v:.0f}" if isinstance(v, (int, float)) else f"{k} {v}"
-                                                      for k, v in sorted(r.counts.items()))
+    def value(v):
+        return f"{v:.0f}" if isinstance(v, (int, float)) else str(v)
+    return "\n".join(f"- {r.attack.name}: " + ", ".join(f"{k} {value(v)}" for k, v in sorted(r.counts.items()))
                      for r in results)
 
 
@@ -779,8 +796,8 @@ def run_attack(app, links, watch, attack, seconds, settle_mb=5.0):
         if tool.poll() is None:
             procs.stop(tool)
         reader.join(5)
-        counts = {"exit": tool.returncode}
         output = out[0].decode(errors="replace") if out else ""
+        counts = dict(tool_counts(output), exit=tool.returncode)
     else:
         counts = _finish(tool, 15)
         output = ""
