@@ -44,6 +44,7 @@ def isolate():
     and the audience's source routes; returns whether it now runs there. Without the rights to
     make a namespace, runs on as it is: the tools then come from 127.0.0.1 (see tool_target())."""
     if os.environ.get("QUORVANE_HOSTILE_NETNS") == "1":
+        _check_sources()
         return True
     unshare, ip = shutil.which("unshare"), shutil.which("ip")
     probe = subprocess.run([unshare, "--net", ip, "link", "set", "lo", "up"], capture_output=True) \
@@ -57,6 +58,18 @@ def isolate():
     argv = [unshare, "--net", "--", "sh", "-c", f'"{ip}" link set lo up && {routes} && exec "$@"', "sh",
             sys.executable] + sys.argv
     os.execve(unshare, argv, env)
+
+
+def _check_sources():
+    """A client that binds nothing and connects to the attacker's address must come from it."""
+    with socket.socket() as server, socket.socket() as client:
+        server.bind(("0.0.0.0", 0))
+        server.listen()
+        client.connect((ATTACKER, server.getsockname()[1]))
+        peer, (address, _) = server.accept()
+        peer.close()
+    if address != ATTACKER:
+        raise RuntimeError(f"a connection to {ATTACKER} came from {address}")
 
 
 def tool_target():
