@@ -8,7 +8,7 @@ QUORVANE_PACKAGES=(
     # test tree too)
     cmake g++ ninja-build pkg-config librsvg2-bin python3
     qt6-base-dev libpulse-dev qt6-qpa-plugins
-    qt6-httpserver-dev qt6-websockets-dev liblo-dev libqrencode-dev
+    libboost-dev liblo-dev libqrencode-dev
     libx11-dev libxss-dev libgl-dev
     # run: fonts metric-compatible with the ones the windows name; the sound output
     fonts-liberation2 libpulse0 liblo7 libqrencode4
