@@ -113,6 +113,21 @@ def sanitized(pid):
         return any("libasan" in line for line in f)
 
 
+def cpu_seconds(pid):
+    """(the main thread's, all threads') time on a processor so far, in seconds."""
+    main = total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                ns = int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            continue  # ended between the listing and the read
+        total += ns
+        if int(tid) == pid:
+            main = ns
+    return main / 1e9, total / 1e9
+
+
 def open_files(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
@@ -723,7 +738,8 @@ def _finish(proc, timeout):
 class Result:
     """What one attack did: control samples [(kind, ms or None)], RSS before/peak/after (MB),
     open files before/after, the seconds watched (secondwatch.Second), the attack's own counts
-    and output, and what failed in the check after it (None when all worked)."""
+    and output, what failed in the check after it (None when all worked), and the program's
+    processor time through it (main thread, all threads; s)."""
 
     def __init__(self, **fields):
         self.__dict__.update(fields)
@@ -755,14 +771,16 @@ def table(results):
     def mb(v):
         return "-" if v is None else f"{v:.1f}"
     lines = ["| attack | control answered | control p50 / p99 ms | RSS before / peak / after MB "
-             "| open files before / after | digits late p50 / p99 / worst ms | seconds late > 20 ms |",
-             "|---|---|---|---|---|---|---|"]
+             "| open files before / after | digits late p50 / p99 / worst ms | seconds late > 20 ms "
+             "| CPU s: main thread / all |",
+             "|---|---|---|---|---|---|---|---|"]
     for r in results:
         lines.append(f"| {r.attack.name} | {r.answered() * 100:.1f} % of {len(r.control)} "
                      f"| {ms(r.control_ms(0.5))} / {ms(r.control_ms(0.99))} "
                      f"| {' / '.join(mb(v) for v in r.rss)} | {r.files[0]} / {r.files[1]} "
                      f"| {ms(r.lateness_ms(0.5))} / {ms(r.lateness_ms(0.99))} / {ms(r.lateness_ms(1))} "
-                     f"| {sum(1 for s in r.seconds if s.late())} of {len(r.seconds)} |")
+                     f"| {sum(1 for s in r.seconds if s.late())} of {len(r.seconds)} "
+                     f"| {'-' if r.cpu is None else f'{r.cpu[0]:.2f} / {r.cpu[1]:.2f}'} |")
     return "\n".join(lines)
 
 
@@ -796,14 +814,17 @@ def run_attack(app, links, watch, attack, seconds, settle_mb=5.0):
     else:
         tool = _child("attack", {"name": attack.python, "port": links.port, "keys": keys, "seconds": seconds},
                       nice=ATTACKER_NICE)
+    cpu0 = cpu_seconds(pid)
     time.sleep(RAMP)
     control = _child("control", {"port": links.port, "key": links.control})
-    # The tools end by themselves; the churn when its count is done.
+    # The tools end by themselves (early where the server ends all their connections: the
+    # control client goes on to the end of the time); the churn when its count is done.
     limit = t0 + seconds + (120 if attack.group == "churn" else 10)
-    while tool.poll() is None and time.monotonic() < limit:
+    while (tool.poll() is None or time.monotonic() < t0 + seconds) and time.monotonic() < limit:
         peak = max(peak, rss_mb(pid) if app.running() else 0)
         time.sleep(0.1)
     t1 = time.monotonic()
+    cpu = [b - a for a, b in zip(cpu0, cpu_seconds(pid))] if app.running() else None
     control_samples = _finish(control, 15)
     if attack.argv:
         if tool.poll() is None:
@@ -817,17 +838,17 @@ def run_attack(app, links, watch, attack, seconds, settle_mb=5.0):
     alive = app.running()
     if alive and hwm:
         peak = max(peak, peak_mb(pid))
+    after_check = control_works(links.port, links.control) if alive else "the program ended"
     deadline = time.monotonic() + RECOVERY
-    while alive and time.monotonic() < deadline:
+    while app.running() and time.monotonic() < deadline:
         if open_files(pid) <= files0 and rss_mb(pid) <= rss0 + settle_mb:
             break
         time.sleep(0.2)
     alive = app.running()
-    after_check = control_works(links.port, links.control) if alive else "the program ended"
     # The digits are judged through the attack and until the program is back to where it was.
     return Result(attack=attack, control=control_samples, rss=(rss0, peak, rss_mb(pid) if alive else None),
                   files=(files0, open_files(pid) if alive else None), seconds=watch.between(t0, time.monotonic()),
-                  counts=counts, output=output, alive=alive, after_check=after_check, span=t1 - t0)
+                  counts=counts, output=output, alive=alive, after_check=after_check, span=t1 - t0, cpu=cpu)
 
 
 # ---- the child roles ----------------------------------------------------------------------------
