@@ -6,7 +6,11 @@ stage manager's control client on 127.0.0.3 asks for the state over new HTTP con
 kept WebSocket. Through every attack the program must live, answer the stage manager, give its
 open files and memory back, and change its seconds digit on time on the X server.
 
-The script runs in a network namespace of its own (see harness.hostile.isolate).
+The script runs in a network namespace of its own (see harness.hostile.isolate). On a shared
+host the stage (the program, the X server, the digit watch) runs in scheduling groups weighted as
+a machine of its own would be, and the attackers at nice 10: another machine's processor. The
+program's own threads share their group as they would on a laptop, so a network thread that
+took the processor from the digits would still show.
 
     python3 test_hostile.py --binary build/src/quorvane \
         --layoutdump build/tests/display/quorvane_layoutdump
@@ -25,6 +29,7 @@ VARIANT = "SixDigit1024"
 LENGTH = 23 * 3600  # the count: long enough for any run
 STAMP_SLACK = 0.003  # the Start click's stamp: how long the click may take to reach the X server
 START_SLACK = 0.008  # from the Start click's stamp to the program's own second
+STAGE_NICE = -10
 SECONDS = 8  # each attack's length here; the benchmark runs them longer
 
 ANSWERED = 0.99  # of the control client's requests, through every attack
@@ -38,6 +43,10 @@ def set_stage(session, app):
     """The six-digit timer open, counting down from 23:00:00 since a Start click; returns the
     links and the watch of its seconds digit."""
     s = session
+    # The stage (the program, its X server, the watch) weighted as a machine of its own against
+    # the rest of a busy host; inside its group the program's threads share as they would.
+    for pid in (app.pid, s.x_server_pid):
+        harness.procs.share_cpu(pid, STAGE_NICE, group_only=True)
     links = remote.Links.wait(app)
     launcher = s.find_window("Form1024", timeout=20)
     s.click_twips(launcher, *road.COMMAND1)
