@@ -7,12 +7,17 @@
 
 #include "remote/dispatcher.h"
 #include "remote/server.h"
+#include "remote/service.h"
 
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorvane::remote;
@@ -222,6 +227,28 @@ private slots:
         Connection other("127.0.0.3", port);
         other.send(get("/show"));
         QCOMPARE(other.answer().first, 200);
+    }
+
+    // The keys' file is made for the user alone, even under a umask that would let all read it,
+    // and saving again keeps it so.
+    void settingsFileIsPrivate() {
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(false);
+        const mode_t before = ::umask(0);
+        {
+            NoTimers timers;
+            RemoteService service(timers);
+            service.load();
+            service.newKeys();
+        }
+        ::umask(before);
+        const QString file = home.path() + "/Quorvane/remote.ini";
+        QVERIFY(QFile::exists(file));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QCOMPARE(QDir(home.path() + "/Quorvane").entryList(QDir::Files), QStringList{"remote.ini"});
     }
 
     // Pipelined requests are answered one after another, in their order.
