@@ -647,7 +647,8 @@ PYTHON_ATTACKS = {f.__name__: f for f in (flood_before_hello, state_without_read
 # ---- attacks by Debian's tools ------------------------------------------------------------------
 
 def wrk_argv(port, keys, seconds):
-    return ["wrk", "-t", "2", "-c", "32", "-d", f"{seconds:.0f}s", "--timeout", "2s",
+    """As many connections as one address may hold, asking for the state as fast as they can."""
+    return ["wrk", "-t", "2", "-c", "16", "-d", f"{seconds:.0f}s", "--timeout", "2s",
             f"http://{tool_target()}:{port}/api/v1/state?key={keys['view']}"]
 
 
