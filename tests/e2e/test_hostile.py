@@ -100,7 +100,7 @@ class Hostile(harness.SessionTestCase):
 
         seconds = [s for r in results for s in r.seconds]
         self.assertGreater(len(seconds), sum(r.span for r in results) / 2, "the digit watch missed seconds")
-        # p99 within LATE: at most the last 1 % of them later.
+        # p99 within 20 ms: at most the last 1 % of them later beyond doubt.
         late = [s for s in seconds if s.late()]
         allowed = len(seconds) - math.ceil(0.99 * len(seconds))
         self.assertLessEqual(len(late), allowed, f"the seconds digit changed late: {late}")

@@ -11,7 +11,8 @@ itself: a tool that connects to 127.0.0.2 comes from 127.0.0.2, and nothing outs
 
 Attackers and the tools run in sessions of their own at nice 10 (the session's scheduling group
 too): on loopback their processor stands for another machine's, not for the program's. The
-control client runs in a session of its own at the program's priority.
+control client, a measuring instrument like the digit watch, runs in a session of its own at
+nice -10, so that a busy host does not pass its own delays off as the program's.
 
     python3 -m harness.hostile attack|control    # a child role: JSON parameters on stdin
 """
@@ -35,6 +36,7 @@ from . import procs
 ATTACKER, CONTROL, AUDIENCE = "127.0.0.2", "127.0.0.3", "127.0.0.4"
 SERVER = "127.0.0.1"
 ATTACKER_NICE = 10
+CONTROL_NICE = -10
 
 
 # ---- the namespace ----------------------------------------------------------------------------
@@ -817,7 +819,7 @@ def run_attack(app, links, watch, attack, seconds, settle_mb=5.0):
                       nice=ATTACKER_NICE)
     cpu0 = cpu_seconds(pid)
     time.sleep(RAMP)
-    control = _child("control", {"port": links.port, "key": links.control})
+    control = _child("control", {"port": links.port, "key": links.control}, nice=CONTROL_NICE)
     # The tools end by themselves (early where the server ends all their connections: the
     # control client goes on to the end of the time); the churn when its count is done.
     limit = t0 + seconds + (120 if attack.group == "churn" else 10)
