@@ -8,7 +8,7 @@ QUORVANE_PACKAGES=(
     # test tree too)
     cmake g++ ninja-build pkg-config librsvg2-bin python3
     qt6-base-dev libpulse-dev qt6-qpa-plugins
-    qt6-httpserver-dev qt6-websockets-dev liblo-dev libqrencode-dev
+    libboost-dev liblo-dev libqrencode-dev
     libx11-dev libxss-dev libgl-dev
     # Wayland: the compositor's idle-inhibit protocol (wayland-scanner, its XML), Qt's native
     # interface for the program's surfaces, Qt's Wayland plugin
@@ -41,6 +41,8 @@ QUORVANE_TEST_PACKAGES=(
     at-spi2-core gir1.2-atspi-2.0 python3-gi
     # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)
     curl python3-websockets liblo-tools
+    # e2e tests: a hostile network on loopback (slow clients, a flood of requests)
+    slowhttptest wrk
     # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
     chromium chromium-driver python3-selenium iproute2
     # checks of the installed files and of the Debian package

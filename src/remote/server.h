@@ -1,32 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// HTTP and WebSocket on one port (Qt HttpServer): the GET API, the pages and their files, and
-// WebSocket clients at /ws. Everything runs on the program's event loop. Limits: heads 8 KiB,
-// bodies and WebSocket messages 64 KiB, kMaxClients WebSocket clients, idle connections closed,
-// repeated wrong keys from one address refused for a while.
+// HTTP and WebSocket on one port: the GET API, the pages and their files, and WebSocket clients
+// at /ws. The connections live on a network thread of their own (network.h); this is the
+// program's side of it: it hands over each new state, runs the commands that come back through
+// the dispatcher, and keeps the list of clients for the Remote window. Limits: heads 8 KiB,
+// bodies and WebSocket messages 64 KiB, connections per address and in all (admission.h),
+// deadlines and idle times, wrong keys from one address refused for a while.
 
 #include "remote/dispatcher.h"
-#include "remote/failedkeys.h"
 #include "remote/keys.h"
 
-#include <QElapsedTimer>
-#include <QHostAddress>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 #include <memory>
-
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponse;
-class QTcpSocket;
-class QWebSocket;
 
 namespace quorvane::remote {
 
-class GuardedTcpServer;
-class WsClient;
+class Network;
 
 struct ClientInfo {
     QString name;
@@ -40,11 +30,8 @@ class RemoteServer final : public QObject {
     Q_DISABLE_COPY_MOVE(RemoteServer)
 
 public:
-    static constexpr int kMaxClients = 64;
-    static constexpr int kMaxConnections = 96; // the clients and HTTP requests beside them
-    static constexpr std::chrono::milliseconds kHelloTime{5000};
-    static constexpr std::chrono::milliseconds kIdleTime{60000};
-
+    // The server keeps a reference to the keys and reads them again at listen() and
+    // dropClients().
     RemoteServer(Dispatcher& dispatcher, const Keys& keys, QObject* parent = nullptr);
     ~RemoteServer() override;
 
@@ -54,39 +41,25 @@ public:
     bool isListening() const;
     quint16 port() const;
 
-    QList<ClientInfo> clients() const;
+    // The clients that said hello, as last reported by the network thread.
+    QList<ClientInfo> clients() const { return clients_; }
     // Everyone goes: the keys changed.
     void dropClients();
-    // Keys as they are now (the server keeps a reference).
 
 signals:
     void clientsChanged();
 
 private:
-    QHttpServerResponse answer(const QHttpServerRequest& request);
-    void takeWebSockets();
-    void onMessage(WsClient* client, const QString& text);
-    void onHello(WsClient* client, const QJsonObject& payload, const QJsonValue& id);
-    void send(WsClient* client, const QString& tag, const QJsonObject& payload,
-              const QJsonValue& id = QJsonValue(QJsonValue::Undefined));
-    void sendError(WsClient* client, const QString& reason,
-                   const QJsonValue& id = QJsonValue(QJsonValue::Undefined));
-    void broadcast(const QJsonObject& changes);
-    void sweep();
-    void armSweep();
-    void refusedLog(const QString& line);
-    std::chrono::milliseconds now() const;
+    void publish(const QJsonObject& changes, const QJsonObject& state);
 
     Dispatcher& dispatcher_;
     const Keys& keys_;
-    std::unique_ptr<QHttpServer> http_;
-    QPointer<GuardedTcpServer> tcp_;
-    QList<WsClient*> clients_;
-    FailedKeys failedKeys_;
-    QElapsedTimer clock_;
-    QTimer sweep_;
-    int logsThisMinute_ = 0;
-    std::chrono::milliseconds logMinute_{};
+    std::unique_ptr<Network> network_;
+    QList<ClientInfo> clients_;
 };
+
+// This host's names and addresses as an Origin may name them: its host name, that name in
+// .local, localhost and the addresses of its interfaces (IPv6 in brackets).
+QStringList ownHosts();
 
 } // namespace quorvane::remote

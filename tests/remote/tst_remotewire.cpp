@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The remote control's parsers and limits, free of sockets: commands and their arguments, HTTP
-// paths and queries, the watch over a connection's bytes, WebSocket messages, OSC messages, keys
+// paths and queries, raw requests and their routing, origins, WebSocket messages, OSC messages, keys
 // and the slowing of wrong keys.
 #undef QT_NO_CAST_FROM_ASCII
 
 #include "remote/apirequest.h"
 #include "remote/command.h"
 #include "remote/failedkeys.h"
-#include "remote/httpframing.h"
+#include "remote/httprequest.h"
 #include "remote/keys.h"
 #include "remote/oscmessage.h"
 #include "remote/wsmessage.h"
@@ -182,49 +182,132 @@ private slots:
         QCOMPARE(contentTypeOf(u"a.css"), QByteArray("text/css; charset=utf-8"));
     }
 
-    // Bytes as they arrive in pieces of any size: the verdict is the same.
-    void framing_data() {
+    // Raw requests through the parser with our limits and the routing: what the server answers
+    // or serves, however the bytes arrive.
+    void requests_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("verdict");
-        using V = HttpFraming::Verdict;
-        const QByteArray get = "GET /show HTTP/1.1\r\nHost: a\r\n\r\n";
-        QTest::newRow("plain") << get + get << int(V::Fine);
+        QTest::addColumn<QString>("expected"); // "page", "api", "ws", "ws elsewhere" or a status
+        QTest::addColumn<bool>("keepAlive");
+        const QByteArray host = "Host: a\r\n";
+        QTest::newRow("page") << "GET /show HTTP/1.1\r\n" + host + "\r\n"
+                              << "page" << true;
+        QTest::newRow("head of a page") << "HEAD /control HTTP/1.1\r\n" + host + "\r\n"
+                                        << "page" << true;
+        QTest::newRow("command") << "GET /api/v1/start?key=k HTTP/1.1\r\n" + host + "\r\n"
+                                 << "api" << true;
+        QTest::newRow("1.0 closes") << QByteArray("GET /show HTTP/1.0\r\n\r\n") << "page" << false;
+        QTest::newRow("1.0 kept alive")
+            << QByteArray("GET /show HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << "page" << true;
+        QTest::newRow("close asked") << "GET /show HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"
+                                     << "page" << false;
+        QTest::newRow("unknown version") << QByteArray("GET /show HTTP/9.9\r\n\r\n") << "505" << true;
+        QTest::newRow("post") << "POST /api/v1/start HTTP/1.1\r\n" + host + "\r\n"
+                              << "405" << true;
+        QTest::newRow("unknown method") << "BREW /show HTTP/1.1\r\n" + host + "\r\n"
+                                        << "501" << true;
+        QTest::newRow("webdav method") << "PROPFIND /show HTTP/1.1\r\n" + host + "\r\n"
+                                       << "501" << true;
+        QTest::newRow("not a websocket") << "GET /ws HTTP/1.1\r\n" + host + "\r\n"
+                                         << "426" << true;
+        QTest::newRow("lone upgrade header") << "GET /ws HTTP/1.1\r\n" + host + "Upgrade: websocket\r\n\r\n"
+                                             << "426" << true;
+        const QByteArray ws = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+                              "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        QTest::newRow("websocket") << "GET /ws HTTP/1.1\r\n" + host + ws << "ws" << true;
+        QTest::newRow("websocket elsewhere") << "GET /x HTTP/1.1\r\n" + host + ws << "ws elsewhere" << true;
         QTest::newRow("head at the limit")
-            << "GET / HTTP/1.1\r\nX: " + QByteArray(HttpFraming::kMaxHead - 23, 'a') + "\r\n\r\n"
-            << int(V::Fine);
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(kMaxHead - 23, 'a') + "\r\n\r\n"
+            << "404" << true;
         QTest::newRow("head over the limit")
-            << "GET / HTTP/1.1\r\nX: " + QByteArray(HttpFraming::kMaxHead - 22, 'a') + "\r\n\r\n"
-            << int(V::HeadTooLarge);
-        QTest::newRow("endless head")
-            << "GET / HTTP/1.1\r\n" + QByteArray(20000, 'a') << int(V::HeadTooLarge);
-        QTest::newRow("small body") << "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello" + get
-                                    << int(V::Fine);
+            << "GET / HTTP/1.1\r\nX: " + QByteArray(kMaxHead - 22, 'a') + "\r\n\r\n"
+            << "431" << true;
+        QTest::newRow("endless head") << "GET / HTTP/1.1\r\n" + QByteArray(20000, 'a') << "431" << true;
         QTest::newRow("body over the limit")
-            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 65537\r\n\r\n") << int(V::BodyTooLarge);
+            << QByteArray("POST / HTTP/1.1\r\ncontent-length: 65537\r\n\r\n") << "413" << true;
         QTest::newRow("negative length")
-            << QByteArray("POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << int(V::Malformed);
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << "400" << true;
         QTest::newRow("two lengths")
-            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n")
-            << int(V::Malformed);
-        QTest::newRow("chunked") << QByteArray("POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
-                                 << int(V::Malformed);
-        QTest::newRow("websocket") << QByteArray("GET /ws HTTP/1.1\r\nUpgrade: WebSocket\r\n\r\n") +
-                                          QByteArray(100000, 'x')
-                                   << int(V::Upgraded);
-        // A body's bytes are not taken for a head.
-        QTest::newRow("body that looks like a head")
-            << "POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n\r\n\r\n" + get << int(V::Fine);
+            << QByteArray("POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n") << "400"
+            << true;
+        QTest::newRow("chunked") << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                 << "400" << true;
     }
-    void framing() {
+    void requests() {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, verdict);
-        for (qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096), bytes.size()}) {
-            HttpFraming f;
-            HttpFraming::Verdict v = HttpFraming::Verdict::Fine;
-            for (qsizetype i = 0; i < bytes.size(); i += piece)
-                v = f.feed(QByteArrayView(bytes).sliced(i, std::min(piece, bytes.size() - i)));
-            QCOMPARE(int(v), verdict);
+        QFETCH(QString, expected);
+        QFETCH(bool, keepAlive);
+        static const QStringList files{QStringLiteral("show.html"), QStringLiteral("control.html")};
+        for (qsizetype piece : {qsizetype(1), qsizetype(7), bytes.size()}) {
+            RequestParser parser;
+            limitParser(parser);
+            parser.eager(false);
+            boost::system::error_code ec;
+            std::size_t taken = 0;
+            for (qsizetype i = 0; i < bytes.size() && !ec && !parser.is_header_done();) {
+                // The parser takes what it can and leaves the rest for the next piece.
+                const auto n = parser.put(boost::asio::buffer(bytes.constData() + i,
+                                                              std::size_t(std::min(piece, bytes.size() - i))),
+                                          ec);
+                if (ec == http::error::need_more) {
+                    ec = {};
+                    if (n == 0 && piece >= bytes.size() - i)
+                        break; // all of it, and still no end of the head
+                    if (n == 0)
+                        piece = bytes.size(); // a piece too short for one line: give it all
+                }
+                i += qsizetype(n);
+                taken += n;
+            }
+            QString got;
+            if (ec) {
+                got = QString::number(statusOfParseError(ec, bytes));
+            } else if (!parser.is_header_done()) {
+                got = QStringLiteral("incomplete"); // the head's deadline ends it
+            } else {
+                const Routing r = route(parser.get().base(), taken, files);
+                switch (r.kind) {
+                case Routing::Kind::Page:
+                    got = QStringLiteral("page");
+                    break;
+                case Routing::Kind::Api:
+                    got = QStringLiteral("api");
+                    break;
+                case Routing::Kind::WebSocket:
+                    got = r.wsPath ? QStringLiteral("ws") : QStringLiteral("ws elsewhere");
+                    break;
+                case Routing::Kind::Refused:
+                    got = QString::number(r.status);
+                    QVERIFY(!r.reason.isEmpty());
+                    break;
+                }
+                if (r.kind != Routing::Kind::Refused || r.status == 426)
+                    QCOMPARE(r.keepAlive, keepAlive);
+            }
+            QCOMPARE(got, expected);
         }
+    }
+
+    void origins_data() {
+        QTest::addColumn<QByteArray>("origin");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("own address") << QByteArray("http://192.168.1.20:8470") << true;
+        QTest::newRow("host name") << QByteArray("http://Stage-PC:8470") << true;
+        QTest::newRow("host name in .local") << QByteArray("http://stage-pc.local:8470") << true;
+        QTest::newRow("loopback") << QByteArray("http://127.0.0.3:8470") << true;
+        QTest::newRow("IPv6 loopback") << QByteArray("http://[::1]:8470") << true;
+        QTest::newRow("other port") << QByteArray("http://192.168.1.20:8471") << false;
+        QTest::newRow("https") << QByteArray("https://192.168.1.20:8470") << false;
+        QTest::newRow("another site") << QByteArray("http://evil.example:8470") << false;
+        QTest::newRow("rebinding name") << QByteArray("http://stage-pc.evil.example:8470") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("user info") << QByteArray("http://stage-pc@evil.example:8470") << false;
+    }
+    void origins() {
+        QFETCH(QByteArray, origin);
+        QFETCH(bool, allowed);
+        const QStringList hosts{QStringLiteral("localhost"), QStringLiteral("stage-pc"),
+                                QStringLiteral("stage-pc.local"), QStringLiteral("192.168.1.20")};
+        QCOMPARE(originAllowed(origin, hosts, 8470), allowed);
     }
 
     void wsMessages_data() {
