@@ -4,6 +4,7 @@
 #include "core/datetext.h"
 #include "core/timercount.h"
 #include "platform/screens.h"
+#include "platform/serverfill.h"
 #include "platform/windowhints.h"
 #include "widgets/bgrcolor.h"
 #include "widgets/fonts.h"
@@ -11,6 +12,7 @@
 #include "widgets/twips.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QDate>
 #include <QFrame>
@@ -24,6 +26,8 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace quorvane::displaycolours;
@@ -655,14 +659,55 @@ void DisplayWindow::paintDigits(BgrColour colour) {
 }
 
 void DisplayWindow::paintPhase(BlinkPhase phase) {
+    // Five times a second while the alarm rings every lit bar changes colour: as rectangles sent
+    // to the X server that is a few hundred bytes, where a repaint of full-screen digits would
+    // be megabytes. What lies above a bar (dots, texts, controls) is repainted as usual.
+    QRegion above;
+    for (std::size_t i = kFirstDot; i < painted_.size(); ++i)
+        if (painted_[i].visible)
+            above += painted_[i].px;
+    for (const QWidget* w : children_)
+        if (w && w->isVisible())
+            above += w->geometry();
+    std::map<BgrColour, QRegion> fills;
     for (int g = 0; g < kSegmentGroups; ++g)
-        for (int e = 0; e < kSegmentElements; ++e)
-            setPaintedColour(segment(g, e),
-                             phase == BlinkPhase::Dark && darkInDarkPhase(g, e, row_.seg6DarkElements)
-                                 ? kBlack
-                                 : kFullRed);
+        for (int e = 0; e < kSegmentElements; ++e) {
+            Painted& p = painted_[segment(g, e)];
+            const BgrColour colour =
+                phase == BlinkPhase::Dark && darkInDarkPhase(g, e, row_.seg6DarkElements) ? kBlack : kFullRed;
+            if (p.colour == colour)
+                continue;
+            p.colour = colour;
+            if (!p.visible)
+                continue;
+            fills[colour] += QRegion(p.px) - above;
+            if (const QRegion covered = QRegion(p.px) & above; !covered.isEmpty())
+                update(covered);
+        }
+    for (const auto& [colour, region] : fills)
+        if (!fillBars(region, colour))
+            update(region);
     for (int i = 0; i < kColonDots; ++i)
         setPaintedColour(dot(i), phase == BlinkPhase::Dark ? kBlack : kFullRed);
+}
+
+bool DisplayWindow::fillBars(const QRegion& region, BgrColour colour) {
+    QBackingStore* store = backingStore();
+    if (region.isEmpty() || !isVisible() || !store || store->size() != size())
+        return region.isEmpty();
+    const QColor c = bgrColor(colour);
+    if (!fillOnServer(this, QList<QRect>(region.begin(), region.end()), c))
+        return false;
+    // The same pixels in the backing store, which the server already shows: nothing is sent now,
+    // and a later expose or repaint around them sends what is on the screen.
+    store->beginPaint(region);
+    {
+        QPainter painter(store->paintDevice());
+        for (const QRect& r : region)
+            painter.fillRect(r, c);
+    }
+    store->endPaint();
+    return true;
 }
 
 // ---- brightness ----------------------------------------------------------------------------
