@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Quorvane beside KTimer on a 1600 x 1200 screen: wake-ups, CPU, memory, start-up, and how late
-the large digits change after each true second. Figures only; nothing is asserted.
+"""Quorvane beside KTimer on a 1600 x 1200 screen (or --screen): wake-ups, CPU, memory, start-up,
+and how late the large digits change after each true second. Figures only; nothing is asserted.
 
     apt-get install --no-install-recommends ktimer    # the peer; the build and CI never need it
-    python3 benchmarks/side_by_side.py --build build/ci [--rounds 3] [--seconds 20]
-    python3 benchmarks/side_by_side.py --build build/ci --also QT_XCB_NO_MITSHM=1
+    python3 benchmarks/side_by_side.py --build build/ci [--rounds 3] [--seconds 20] [--screen 1920x1080]
+    python3 benchmarks/side_by_side.py --build build/ci --also QT_XCB_NO_MITSHM=0   # shared memory on
+    python3 benchmarks/side_by_side.py --build build/ci --remote   # also a run with the remote on
 
 Each round runs every contender once, in an order that rotates from round to round: Quorvane as
 built, Quorvane with the --also environment (if given), and KTimer. Each run gets a fresh Xvfb
@@ -67,9 +68,12 @@ SETTLE = 2.0
 EARLY = 0.03  # the digit watch wakes this long before each true second
 
 TARGETS = {
-    "idle": "<= 3 /s", "counting": "<= 3 /s", "alarm": "<= 25 /s", "cpu_ratio": "<= 0.5x",
-    "late_median": "<= 8 ms", "late_worst": "<= 20 ms", "start": "< 100 ms", "rss": "< 50 MB",
+    "idle": "<= 1 /s", "counting": "<= 2 /s", "alarm": "<= 25 /s", "cpu_ratio": "<= 0.5x",
+    "late_median": "<= 8 ms", "late_worst": "<= 20 ms", "start": "< 50 ms", "rss": "< 50 MB",
 }
+# The remote control and OSC on free ports, announced nowhere.
+REMOTE_ARGS = ["--remote=0", "--osc=0"]
+REMOTE_ENV = {"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}
 
 
 # ---- the process seen from /proc --------------------------------------------------------------
@@ -198,14 +202,14 @@ def hms(seconds):
     return (str(seconds // 3600), str(seconds // 60 % 60), str(seconds % 60))
 
 
-def run_quorvane(args, layout, env):
+def run_quorvane(args, layout, env, extra=()):
     variant = next(v for v in layout["variants"] if v["name"] == VARIANT)
     out = {}
-    with harness.Session(1600, 1200, bus=True) as s, ScreenSaverService(s):
+    with harness.Session(*args.screen, bus=True) as s, ScreenSaverService(s):
         watcher = Watcher(s.display)
         clicker = StartClicker(s.display)
         try:
-            program, out["start"] = start_timed(s, watcher, [os.path.abspath(args.binary)], env)
+            program, out["start"] = start_timed(s, watcher, [os.path.abspath(args.binary), *extra], env)
             pid = program.pid
             display, panel = layouts.open_variant(s, variant)
             harness.wait_until(lambda: s.window_geometry(display) == (0, 0, s.width, s.height), 10, 0.1,
@@ -326,7 +330,7 @@ def blinks(screen):
 
 def run_ktimer(args):
     out = {}
-    with harness.Session(1600, 1200, bus=True) as s, ScreenSaverService(s):
+    with harness.Session(*args.screen, bus=True) as s, ScreenSaverService(s):
         os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
         with open(os.path.join(s.env["XDG_CONFIG_HOME"], "ktimerrc"), "w") as f:
             f.write(KTIMER_RC.format(delay=int(2 * SETTLE + 2 * args.seconds + 60)))
@@ -431,7 +435,11 @@ def main():
     parser.add_argument("--pause-ms", type=float, default=0.5, help="digit watch: pause between reads")
     parser.add_argument("--also", metavar="VAR=VALUE", action="append", default=[],
                         help="run Quorvane a second time per round with this environment")
+    parser.add_argument("--screen", default="1600x1200", help="the screen of the main runs, WxH")
+    parser.add_argument("--remote", action="store_true",
+                        help="run Quorvane once more per round with the remote control and OSC on")
     args = parser.parse_args()
+    args.screen = tuple(int(n) for n in args.screen.split("x"))
     args.binary = args.binary or os.path.join(args.build, "src", "quorvane")
     if not os.path.exists(args.ktimer):
         sys.exit(f"{args.ktimer} is missing: apt-get install --no-install-recommends ktimer")
@@ -447,6 +455,9 @@ def main():
     if args.also:
         env = dict(a.split("=", 1) for a in args.also)
         contenders.append((" ".join(args.also), lambda: quorvane(env)))
+    if args.remote:
+        contenders.append(("Quorvane, remote and OSC on",
+                            lambda: run_quorvane(args, layout, REMOTE_ENV, REMOTE_ARGS)))
     contenders.append(("KTimer", lambda: run_ktimer(args)))
     results = {name: [] for name, _ in contenders}
     for r in range(args.rounds):
@@ -454,7 +465,7 @@ def main():
         for name, run in order:
             print(f"round {r + 1}: {name} ...", file=sys.stderr, flush=True)
             results[name].append(run())
-    print(f"\n{VARIANT} at 1600 x 1200, {args.rounds} rounds, {args.seconds:.0f} s per stretch, "
+    print(f"\n{VARIANT} at {args.screen[0]} x {args.screen[1]}, {args.rounds} rounds, {args.seconds:.0f} s per stretch, "
           f"{args.digit_seconds} seconds watched on the digits per round\n")
     report(results, [name for name, _ in contenders])
     return 0

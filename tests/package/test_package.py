@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What `cmake --install` puts in place and what the Debian package carries: the program, the
-alarm sound, the menu entry, the icon in every size, the AppStream metadata and the manual page,
+"""What `cmake --install` puts in place and what the Debian package carries: the program, its
+remote control module, the alarm sound, the menu entry, the icon in every size, the AppStream metadata and the manual page,
 each checked by the tool a desktop or a distribution checks it with.
 
     python3 test_package.py --build build/ci --version 1.0.0
@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -25,6 +26,8 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Every file installed under the prefix /usr, and nothing else.
 EXPECTED = {
     "usr/bin/quorvane",
+    # The remote control, opened only when it is turned on.
+    "usr/lib/quorvane/libquorvane_remote.so",
     "usr/share/quorvane/alarm.wav",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
@@ -72,6 +75,26 @@ class Installed(unittest.TestCase):
         result = run([self.path("usr/bin/quorvane"), "--version"],
                      env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
         self.assertEqual((result.returncode, result.stdout), (0, f"Quorvane {options.version}\n"))
+
+    def test_program_opens_its_remote_module(self):
+        home = tempfile.mkdtemp(prefix="quorvane-home-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        os.chmod(home, 0o700)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(QT_QPA_PLATFORM="offscreen", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_RUNTIME_DIR=home, DBUS_SESSION_BUS_ADDRESS="disabled:",
+                   DBUS_SYSTEM_BUS_ADDRESS="disabled:")
+        program = subprocess.Popen([self.path("usr/bin/quorvane"), "--remote=0"], env=env, text=True,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        watchdog = threading.Timer(30, program.kill)
+        watchdog.start()
+        try:
+            first = program.stdout.readline()  # the links come first, once the server listens
+        finally:
+            watchdog.cancel()
+            program.kill()
+            _, err = program.communicate(timeout=10)
+        self.assertTrue(first.startswith("Remote control: http://"), first + err)
 
     def test_desktop_entry(self):
         entry = self.path(f"usr/share/applications/{APP_ID}.desktop")
@@ -173,9 +196,11 @@ class DebianPackage(unittest.TestCase):
 
     def test_dependencies_come_from_the_program(self):
         depends = {re.split(r"[ (]", d.strip())[0] for d in self.field("Depends").split(",")}
-        # dpkg-shlibdeps's findings, and the X11 plugin Qt loads at run time.
+        # dpkg-shlibdeps's findings, the remote control's module's among them, and the X11 plugin
+        # Qt loads at run time.
         self.assertLessEqual({"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6dbus6",
-                              "qt6-qpa-plugins"}, depends)
+                              "libqt6network6", "libqt6httpserver6", "libqt6websockets6", "liblo7",
+                              "libqrencode4", "qt6-qpa-plugins"}, depends)
 
     def test_lintian_finds_nothing(self):
         result = run(["lintian", "--fail-on", "error,warning", self.deb])
