@@ -43,6 +43,7 @@ sys.path.insert(0, HERE)
 import harness  # noqa: E402
 import test_display_layouts as layouts  # noqa: E402
 import test_road as road  # noqa: E402
+import test_screens as screens  # noqa: E402
 from drift import Clicker  # noqa: E402
 from harness import digits  # noqa: E402
 from harness.standins import ScreenSaverService  # noqa: E402
@@ -221,8 +222,11 @@ def run_quorvane(args, layout, env, extra=()):
             for field, text in zip(("Text1", "Text2", "Text3"), hms(length)):
                 layouts.click_panel_control(s, panel, variant, field)
                 s.type_text(text)
-            screen = road.Screen(s, watcher, variant, display)
             shown = "%02d%02d%02d" % tuple(int(t) for t in hms(length))
+            if (s.width, s.height) != CLASS_SCREEN:
+                time.sleep(1.0)
+                variant = fitted(variant, s, panel, shown)
+            screen = road.Screen(s, watcher, variant, display)
             harness.wait_until(lambda: screen.read() == shown, 5, 0.1, f"the display never showed {shown}")
 
             px, py, _, _ = s.window_geometry(panel)
@@ -249,6 +253,23 @@ def run_quorvane(args, layout, env, extra=()):
 
 
 RINGING_SCREENS = [(1920, 1080), (3840, 2160)]
+CLASS_SCREEN = (1600, 1200)
+
+
+def fitted(variant, session, panel, text):
+    """The variant's layout as it stands on a screen of another size, grown and centred: the
+    factor from the width of the red digits showing `text`, the offset from their top left (the
+    captions lie below the digits and within their width)."""
+    shot = harness.FastScreen(session.display)
+    try:
+        image = shot.shot(session.width, session.height)
+    finally:
+        shot.close()
+    left, top, right, _ = screens.red_box(image, (0, 0, session.width, session.height),
+                                          session.frame_geometry(panel))
+    x0, y0, x1, _ = screens.digits_box(variant, text)
+    factor = (right - left) / (x1 - x0)
+    return screens.scaled(variant, factor, (round(left - x0 * factor), round(top - y0 * factor)))
 
 
 def run_quorvane_ringing(args, layout, env, width, height):

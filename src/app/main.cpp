@@ -4,6 +4,7 @@
 #include "app/form1024.h"
 #include "app/identity.h"
 #include "app/remotecontrol.h"
+#include "app/remotetimers.h"
 #include "app/windows.h"
 #include "platform/platform.h"
 #include "widgets/caretrest.h"

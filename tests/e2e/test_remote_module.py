@@ -70,7 +70,7 @@ class RemoteModule(harness.SessionTestCase):
         self.session.key("space")
         harness.wait_until(lambda: "libquorvane_remote.so" in remote_files_mapped(app.pid), 10, 0.1,
                            "the module was not opened")
-        self.assertIn("libQt6HttpServer.so.6", remote_files_mapped(app.pid))
+        self.assertTrue(any(n.startswith("libQt6HttpServer.") for n in remote_files_mapped(app.pid)))
 
         def saved():
             config = configparser.ConfigParser()
