@@ -23,6 +23,8 @@ std::unique_ptr<remote::RemoteModule> RemoteControl::loadModule(remote::TimerLoo
     QLibrary library(QCoreApplication::applicationDirPath() +
                      QStringLiteral("/" QUORVANE_MODULEDIR_FROM_BINDIR "/") +
                      QLatin1String(remote::kModuleFileName));
+    // Every symbol bound at once: a module that does not match the program fails here, not later.
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     const auto entry = reinterpret_cast<remote::ModuleEntry>(library.resolve(remote::kModuleEntryName));
     if (!entry) {
         if (error)

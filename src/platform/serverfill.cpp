@@ -12,7 +12,7 @@
 
 namespace quorvane {
 
-bool fillOnServer(QWidget* window, const QList<QRect>& rects, const QColor& colour) {
+bool fillOnServer(QWidget* window, const QList<QRect>& rects, const QColor& colour, ServerShape shape) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display || !window || !window->isWindow() || !window->internalWinId() ||
@@ -27,15 +27,25 @@ bool fillOnServer(QWidget* window, const QList<QRect>& rects, const QColor& colo
     if (rects.isEmpty())
         return true;
 
-    std::vector<XRectangle> xRects;
-    xRects.reserve(std::size_t(rects.size()));
-    for (const QRect& r : rects)
-        xRects.push_back({short(r.x()), short(r.y()), static_cast<unsigned short>(r.width()),
-                          static_cast<unsigned short>(r.height())});
     const auto id = static_cast<Window>(window->internalWinId());
     GC gc = XCreateGC(display, id, 0, nullptr);
     XSetForeground(display, gc, colour.rgb() & 0xffffffU);
-    XFillRectangles(display, id, gc, xRects.data(), int(xRects.size()));
+    if (shape == ServerShape::Rectangle) {
+        std::vector<XRectangle> xRects;
+        xRects.reserve(std::size_t(rects.size()));
+        for (const QRect& r : rects)
+            xRects.push_back({short(r.x()), short(r.y()), static_cast<unsigned short>(r.width()),
+                              static_cast<unsigned short>(r.height())});
+        XFillRectangles(display, id, gc, xRects.data(), int(xRects.size()));
+    } else {
+        constexpr short fullCircle = 360 * 64;
+        std::vector<XArc> arcs;
+        arcs.reserve(std::size_t(rects.size()));
+        for (const QRect& r : rects)
+            arcs.push_back({short(r.x()), short(r.y()), static_cast<unsigned short>(r.width()),
+                            static_cast<unsigned short>(r.height()), 0, fullCircle});
+        XFillArcs(display, id, gc, arcs.data(), int(arcs.size()));
+    }
     XFreeGC(display, gc);
     XFlush(display);
     return true;
