@@ -16,9 +16,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+from harness import remote as harness_remote  # noqa: E402
 
 APP_ID = "org.quorvane.Quorvane"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -27,7 +30,7 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 EXPECTED = {
     "usr/bin/quorvane",
     # The remote control, opened only when it is turned on.
-    "usr/lib/quorvane/libquorvane_remote.so",
+    "usr/lib/quorvane/modules/libquorvane_remote.so",
     "usr/share/quorvane/alarm.wav",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
@@ -77,24 +80,18 @@ class Installed(unittest.TestCase):
         self.assertEqual((result.returncode, result.stdout), (0, f"Quorvane {options.version}\n"))
 
     def test_program_opens_its_remote_module(self):
-        home = tempfile.mkdtemp(prefix="quorvane-home-")
-        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
-        os.chmod(home, 0o700)
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env.update(QT_QPA_PLATFORM="offscreen", HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                   XDG_RUNTIME_DIR=home, DBUS_SESSION_BUS_ADDRESS="disabled:",
-                   DBUS_SYSTEM_BUS_ADDRESS="disabled:")
-        program = subprocess.Popen([self.path("usr/bin/quorvane"), "--remote=0"], env=env, text=True,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        watchdog = threading.Timer(30, program.kill)
-        watchdog.start()
-        try:
-            first = program.stdout.readline()  # the links come first, once the server listens
-        finally:
-            watchdog.cancel()
-            program.kill()
-            _, err = program.communicate(timeout=10)
-        self.assertTrue(first.startswith("Remote control: http://"), first + err)
+        # The installed program in a desktop session of the e2e harness, found where it looks.
+        with harness.Session() as session:
+            program = session.start_program(self.path("usr/bin/quorvane"), "--remote=0",
+                                            env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+            try:
+                links = harness_remote.Links.wait(program)
+                # The page comes from the module's own resources.
+                status, body = harness_remote.curl(links.url("/control"))
+            finally:
+                program.stop()
+        self.assertEqual(status, 200, body)
+        self.assertIn("<html", body.lower())
 
     def test_desktop_entry(self):
         entry = self.path(f"usr/share/applications/{APP_ID}.desktop")
