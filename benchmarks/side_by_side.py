@@ -260,12 +260,7 @@ def fitted(variant, session, panel, text):
     """The variant's layout as it stands on a screen of another size, grown and centred: the
     factor from the width of the red digits showing `text`, the offset from their top left (the
     captions lie below the digits and within their width)."""
-    shot = harness.FastScreen(session.display)
-    try:
-        image = shot.shot(session.width, session.height)
-    finally:
-        shot.close()
-    left, top, right, _ = screens.red_box(image, (0, 0, session.width, session.height),
+    left, top, right, _ = screens.red_box(session.screenshot(), (0, 0, session.width, session.height),
                                           session.frame_geometry(panel))
     x0, y0, x1, _ = screens.digits_box(variant, text)
     factor = (right - left) / (x1 - x0)
