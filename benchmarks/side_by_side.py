@@ -46,6 +46,7 @@ import test_road as road  # noqa: E402
 import test_screens as screens  # noqa: E402
 from drift import Clicker  # noqa: E402
 from harness import digits  # noqa: E402
+from harness.image import Image  # noqa: E402
 from harness.standins import ScreenSaverService  # noqa: E402
 
 VARIANT = "SixDigit1600"
@@ -232,6 +233,11 @@ def run_quorvane(args, layout, env, extra=()):
             px, py, _, _ = s.window_geometry(panel)
             x, y, w, h = variant["panelControls"]["Command1"]
             clicked = clicker.click_stamped(px + x + w // 2, py + y + h // 2)
+            if (s.width, s.height) != CLASS_SCREEN:
+                # Counting shows the direction's caption, and the fitted digits make room for it.
+                time.sleep(max(0.0, clicked + 1.5 - time.monotonic()))
+                variant = fitted(variant, s, panel, "%02d%02d%02d" % tuple(int(t) for t in hms(length - 1)))
+                screen = road.Screen(s, watcher, variant, display)
             time.sleep(max(0.0, clicked + SETTLE - time.monotonic()))
             out["counting"] = measure(pid, args.seconds)
             out["rss"] = rss_mb(pid)
@@ -260,7 +266,15 @@ def fitted(variant, session, panel, text):
     """The variant's layout as it stands on a screen of another size, grown and centred: the
     factor from the width of the red digits showing `text`, the offset from their top left (the
     captions lie below the digits and within their width)."""
-    left, top, right, _ = screens.red_box(session.screenshot(), (0, 0, session.width, session.height),
+    fast = harness.FastScreen(session.display)
+    try:
+        shot = fast.shot(session.width, session.height)
+    finally:
+        fast.close()
+    assert shot.stride == session.width * 4
+    rgb = bytearray(session.width * session.height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = shot.data[2::4], shot.data[1::4], shot.data[0::4]
+    left, top, right, _ = screens.red_box(Image(session.width, session.height, bytes(rgb)), (0, 0, session.width, session.height),
                                           session.frame_geometry(panel))
     x0, y0, x1, _ = screens.digits_box(variant, text)
     factor = (right - left) / (x1 - x0)
