@@ -264,8 +264,9 @@ CLASS_SCREEN = (1600, 1200)
 
 def fitted(variant, session, panel, text):
     """The variant's layout as it stands on a screen of another size, grown and centred: the
-    factor from the width of the red digits showing `text`, the offset from their top left (the
-    captions lie below the digits and within their width)."""
+    factor and the left edge from the red digits showing `text` (the captions lie within their
+    width), the top from the first colon's upper dot (the direction's caption may stand above the
+    digits, the unit names below)."""
     fast = harness.FastScreen(session.display)
     try:
         shot = fast.shot(session.width, session.height)
@@ -274,11 +275,24 @@ def fitted(variant, session, panel, text):
     assert shot.stride == session.width * 4
     rgb = bytearray(session.width * session.height * 3)
     rgb[0::3], rgb[1::3], rgb[2::3] = shot.data[2::4], shot.data[1::4], shot.data[0::4]
-    left, top, right, _ = screens.red_box(Image(session.width, session.height, bytes(rgb)), (0, 0, session.width, session.height),
-                                          session.frame_geometry(panel))
-    x0, y0, x1, _ = screens.digits_box(variant, text)
+    image = Image(session.width, session.height, bytes(rgb))
+    left, _, right, _ = screens.red_box(image, (0, 0, session.width, session.height),
+                                        session.frame_geometry(panel))
+    x0, _, x1, _ = screens.digits_box(variant, text)
     factor = (right - left) / (x1 - x0)
-    return screens.scaled(variant, factor, (round(left - x0 * factor), round(top - y0 * factor)))
+    ox = round(left - x0 * factor)
+    dx, dy, dw, dh = min(variant["dots"], key=lambda d: (d[0], d[1]))
+    column = ox + round((dx + dw / 2) * factor)
+    runs, start = [], None
+    for y in range(session.height):
+        red = digits.is_red(shot.pixel(column, y))
+        if red and start is None:
+            start = y
+        elif not red and start is not None:
+            runs.append((start, y - start))
+            start = None
+    top = next(y for y, h in runs if abs(h - dh * factor) <= 0.3 * dh * factor + 2)
+    return screens.scaled(variant, factor, (ox, round(top - dy * factor)))
 
 
 def run_quorvane_ringing(args, layout, env, width, height):
