@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Quorvane beside KTimer on a 1600 x 1200 screen: wake-ups, CPU, memory, start-up, and how late
-the large digits change after each true second. Figures only; nothing is asserted.
+"""Quorvane beside KTimer on a 1600 x 1200 screen (or --screen): wake-ups, CPU, memory, start-up,
+and how late the large digits change after each true second. Figures only; nothing is asserted.
 
     apt-get install --no-install-recommends ktimer    # the peer; the build and CI never need it
-    python3 benchmarks/side_by_side.py --build build/ci [--rounds 3] [--seconds 20]
-    python3 benchmarks/side_by_side.py --build build/ci --also QT_XCB_NO_MITSHM=1
+    python3 benchmarks/side_by_side.py --build build/ci [--rounds 3] [--seconds 20] [--screen 1920x1080]
+    python3 benchmarks/side_by_side.py --build build/ci --also QT_XCB_NO_MITSHM=0   # shared memory on
+    python3 benchmarks/side_by_side.py --build build/ci --remote   # also a run with the remote on
 
 Each round runs every contender once, in an order that rotates from round to round: Quorvane as
 built, Quorvane with the --also environment (if given), and KTimer. Each run gets a fresh Xvfb
@@ -42,8 +43,10 @@ sys.path.insert(0, HERE)
 import harness  # noqa: E402
 import test_display_layouts as layouts  # noqa: E402
 import test_road as road  # noqa: E402
+import test_screens as screens  # noqa: E402
 from drift import Clicker  # noqa: E402
 from harness import digits  # noqa: E402
+from harness.image import Image  # noqa: E402
 from harness.standins import ScreenSaverService  # noqa: E402
 
 VARIANT = "SixDigit1600"
@@ -67,9 +70,12 @@ SETTLE = 2.0
 EARLY = 0.03  # the digit watch wakes this long before each true second
 
 TARGETS = {
-    "idle": "<= 3 /s", "counting": "<= 3 /s", "alarm": "<= 25 /s", "cpu_ratio": "<= 0.5x",
-    "late_median": "<= 8 ms", "late_worst": "<= 20 ms", "start": "< 100 ms", "rss": "< 50 MB",
+    "idle": "<= 1 /s", "counting": "<= 2 /s", "alarm": "<= 25 /s", "cpu_ratio": "<= 0.5x",
+    "late_median": "<= 8 ms", "late_worst": "<= 20 ms", "start": "< 50 ms", "rss": "< 50 MB",
 }
+# The remote control and OSC on free ports, announced nowhere.
+REMOTE_ARGS = ["--remote=0", "--osc=0"]
+REMOTE_ENV = {"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}
 
 
 # ---- the process seen from /proc --------------------------------------------------------------
@@ -198,14 +204,14 @@ def hms(seconds):
     return (str(seconds // 3600), str(seconds // 60 % 60), str(seconds % 60))
 
 
-def run_quorvane(args, layout, env):
+def run_quorvane(args, layout, env, extra=()):
     variant = next(v for v in layout["variants"] if v["name"] == VARIANT)
     out = {}
-    with harness.Session(1600, 1200, bus=True) as s, ScreenSaverService(s):
+    with harness.Session(*args.screen, bus=True) as s, ScreenSaverService(s):
         watcher = Watcher(s.display)
         clicker = StartClicker(s.display)
         try:
-            program, out["start"] = start_timed(s, watcher, [os.path.abspath(args.binary)], env)
+            program, out["start"] = start_timed(s, watcher, [os.path.abspath(args.binary), *extra], env)
             pid = program.pid
             display, panel = layouts.open_variant(s, variant)
             harness.wait_until(lambda: s.window_geometry(display) == (0, 0, s.width, s.height), 10, 0.1,
@@ -217,13 +223,21 @@ def run_quorvane(args, layout, env):
             for field, text in zip(("Text1", "Text2", "Text3"), hms(length)):
                 layouts.click_panel_control(s, panel, variant, field)
                 s.type_text(text)
-            screen = road.Screen(s, watcher, variant, display)
             shown = "%02d%02d%02d" % tuple(int(t) for t in hms(length))
+            if (s.width, s.height) != CLASS_SCREEN:
+                time.sleep(1.0)
+                variant = fitted(variant, s, panel, shown)
+            screen = road.Screen(s, watcher, variant, display)
             harness.wait_until(lambda: screen.read() == shown, 5, 0.1, f"the display never showed {shown}")
 
             px, py, _, _ = s.window_geometry(panel)
             x, y, w, h = variant["panelControls"]["Command1"]
             clicked = clicker.click_stamped(px + x + w // 2, py + y + h // 2)
+            if (s.width, s.height) != CLASS_SCREEN:
+                # Counting shows the direction's caption, and the fitted digits make room for it.
+                time.sleep(max(0.0, clicked + 1.5 - time.monotonic()))
+                variant = fitted(variant, s, panel, "%02d%02d%02d" % tuple(int(t) for t in hms(length - 1)))
+                screen = road.Screen(s, watcher, variant, display)
             time.sleep(max(0.0, clicked + SETTLE - time.monotonic()))
             out["counting"] = measure(pid, args.seconds)
             out["rss"] = rss_mb(pid)
@@ -245,6 +259,40 @@ def run_quorvane(args, layout, env):
 
 
 RINGING_SCREENS = [(1920, 1080), (3840, 2160)]
+CLASS_SCREEN = (1600, 1200)
+
+
+def fitted(variant, session, panel, text):
+    """The variant's layout as it stands on a screen of another size, grown and centred: the
+    factor and the left edge from the red digits showing `text` (the captions lie within their
+    width), the top from the first colon's upper dot (the direction's caption may stand above the
+    digits, the unit names below)."""
+    fast = harness.FastScreen(session.display)
+    try:
+        shot = fast.shot(session.width, session.height)
+    finally:
+        fast.close()
+    assert shot.stride == session.width * 4
+    rgb = bytearray(session.width * session.height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = shot.data[2::4], shot.data[1::4], shot.data[0::4]
+    image = Image(session.width, session.height, bytes(rgb))
+    left, _, right, _ = screens.red_box(image, (0, 0, session.width, session.height),
+                                        session.frame_geometry(panel))
+    x0, _, x1, _ = screens.digits_box(variant, text)
+    factor = (right - left) / (x1 - x0)
+    ox = round(left - x0 * factor)
+    dx, dy, dw, dh = min(variant["dots"], key=lambda d: (d[0], d[1]))
+    column = ox + round((dx + dw / 2) * factor)
+    runs, start = [], None
+    for y in range(session.height):
+        red = digits.is_red(shot.pixel(column, y))
+        if red and start is None:
+            start = y
+        elif not red and start is not None:
+            runs.append((start, y - start))
+            start = None
+    top = next(y for y, h in runs if abs(h - dh * factor) <= 0.3 * dh * factor + 2)
+    return screens.scaled(variant, factor, (ox, round(top - dy * factor)))
 
 
 def run_quorvane_ringing(args, layout, env, width, height):
@@ -326,7 +374,7 @@ def blinks(screen):
 
 def run_ktimer(args):
     out = {}
-    with harness.Session(1600, 1200, bus=True) as s, ScreenSaverService(s):
+    with harness.Session(*args.screen, bus=True) as s, ScreenSaverService(s):
         os.makedirs(s.env["XDG_CONFIG_HOME"], exist_ok=True)
         with open(os.path.join(s.env["XDG_CONFIG_HOME"], "ktimerrc"), "w") as f:
             f.write(KTIMER_RC.format(delay=int(2 * SETTLE + 2 * args.seconds + 60)))
@@ -431,7 +479,11 @@ def main():
     parser.add_argument("--pause-ms", type=float, default=0.5, help="digit watch: pause between reads")
     parser.add_argument("--also", metavar="VAR=VALUE", action="append", default=[],
                         help="run Quorvane a second time per round with this environment")
+    parser.add_argument("--screen", default="1600x1200", help="the screen of the main runs, WxH")
+    parser.add_argument("--remote", action="store_true",
+                        help="run Quorvane once more per round with the remote control and OSC on")
     args = parser.parse_args()
+    args.screen = tuple(int(n) for n in args.screen.split("x"))
     args.binary = args.binary or os.path.join(args.build, "src", "quorvane")
     if not os.path.exists(args.ktimer):
         sys.exit(f"{args.ktimer} is missing: apt-get install --no-install-recommends ktimer")
@@ -447,6 +499,9 @@ def main():
     if args.also:
         env = dict(a.split("=", 1) for a in args.also)
         contenders.append((" ".join(args.also), lambda: quorvane(env)))
+    if args.remote:
+        contenders.append(("Quorvane, remote and OSC on",
+                            lambda: run_quorvane(args, layout, REMOTE_ENV, REMOTE_ARGS)))
     contenders.append(("KTimer", lambda: run_ktimer(args)))
     results = {name: [] for name, _ in contenders}
     for r in range(args.rounds):
@@ -454,7 +509,7 @@ def main():
         for name, run in order:
             print(f"round {r + 1}: {name} ...", file=sys.stderr, flush=True)
             results[name].append(run())
-    print(f"\n{VARIANT} at 1600 x 1200, {args.rounds} rounds, {args.seconds:.0f} s per stretch, "
+    print(f"\n{VARIANT} at {args.screen[0]} x {args.screen[1]}, {args.rounds} rounds, {args.seconds:.0f} s per stretch, "
           f"{args.digit_seconds} seconds watched on the digits per round\n")
     report(results, [name for name, _ in contenders])
     return 0

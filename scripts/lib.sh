@@ -14,7 +14,7 @@ QUORVANE_PACKAGES=(
     # interface for the program's surfaces, Qt's Wayland plugin
     libwayland-dev wayland-protocols qt6-base-private-dev qt6-wayland
     # run: fonts metric-compatible with the ones the windows name; the sound output
-    fonts-liberation2 libpulse0 liblo7 libqrencode4
+    fonts-liberation2 libpulse0 libqrencode4
 )
 
 # What the tests add: scripts/test installs these as well.

@@ -4,6 +4,7 @@
 #include "app/form1024.h"
 #include "app/identity.h"
 #include "app/remotecontrol.h"
+#include "app/remotetimers.h"
 #include "app/windows.h"
 #include "platform/platform.h"
 #include "platform/windowsystem.h"
@@ -18,22 +19,28 @@ int main(int argc, char* argv[]) {
         return *commandLine.exitCode;
 
     quorvane::chooseWindowSystem();
-    // Shared memory with the X server stays on: without it every blink phase of full-screen
-    // digits goes down the socket a few hundred kilobytes at a time, each piece a wake-up (about
-    // 90 a second at 1920 x 1080, 300 at 3840 x 2160), against the one wait for the server it
-    // costs per repaint. Qt takes any value as "off"; 0 here means on, as it always did.
+    // No shared memory with the X server: with it Qt waits for the server after each repaint, a
+    // round trip the count does not need. The large repaints it saved (the blink of full-screen
+    // digits) go to the server as filled rectangles instead. Qt takes any value as "off"; 0 here
+    // means on, for comparison.
     if (qgetenv("QT_XCB_NO_MITSHM") == "0")
         qunsetenv("QT_XCB_NO_MITSHM");
-
+    else if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     quorvane::setApplicationIdentity();
     quorvane::installFontSubstitutions();
-    const quorvane::CaretRest caretRest(std::chrono::seconds(10));
+    // Five seconds, as long as anything should blink unasked (WCAG 2.2.2); then a steady caret,
+    // and no timer, until the next key or click.
+    const quorvane::CaretRest caretRest(std::chrono::seconds(5));
     quorvane::Windows windows(quorvane::linuxPlatform());
     // The launcher's load runs the start-up checks and shows it, unless this is a second copy.
     if (!windows.launcher().isVisible())
         return 0;
-    quorvane::RemoteControl remote(windows);
+    quorvane::RemoteControl remote(windows.remoteTimers());
+    windows.setRemoteWanted([&remote] { remote.showWindow(); });
     remote.start(commandLine.remotePort, commandLine.oscPort);
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    windows.setRemoteWanted({});
+    return code;
 }

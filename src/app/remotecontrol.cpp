@@ -2,58 +2,111 @@
 #include "app/remotecontrol.h"
 
 #include "app/commandline.h"
-#include "app/remotetimers.h"
 #include "app/remotewindow.h"
-#include "app/windows.h"
 
+#include <QCoreApplication>
+#include <QLibrary>
 #include <cstdio>
 
 namespace quorvane {
 
-RemoteControl::RemoteControl(Windows& windows)
-    : windows_(windows), service_(std::make_unique<remote::RemoteService>(windows.remoteTimers())) {
-    windows_.setRemoteWanted([this] { showWindow(); });
-}
+RemoteControl::RemoteControl(remote::TimerLookup& timers, Loader loader)
+    : timers_(timers), loader_(std::move(loader)) {}
 
 RemoteControl::~RemoteControl() {
-    windows_.setRemoteWanted({});
     delete window_.data();
 }
 
+std::unique_ptr<remote::RemoteModule> RemoteControl::loadModule(remote::TimerLookup& timers, QString* error) {
+    // Never unloaded: the module's Qt plugins and types stay registered for the life of the
+    // program.
+    QLibrary library(QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/" QUORVANE_MODULEDIR_FROM_BINDIR "/") +
+                     QLatin1String(remote::kModuleFileName));
+    // Every symbol bound at once: a module that does not match the program fails here, not later.
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    const auto entry = reinterpret_cast<remote::ModuleEntry>(library.resolve(remote::kModuleEntryName));
+    if (!entry) {
+        if (error)
+            *error = library.errorString();
+        return nullptr;
+    }
+    std::unique_ptr<remote::RemoteModule> module(entry(QUORVANE_VERSION, &timers));
+    if (!module && error)
+        *error = QStringLiteral("%1 belongs to another version of Quorvane").arg(library.fileName());
+    return module;
+}
+
+remote::RemoteModule* RemoteControl::open(QString* error) {
+    if (module_)
+        return module_.get();
+    QString why;
+    module_ = loader_(timers_, &why);
+    if (!module_) {
+        std::fprintf(stderr, "quorvane: the remote control's module could not be opened: %s\n",
+                     qPrintable(why));
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    module_->load();
+    module_->setChangedHandler([this] {
+        if (changed_)
+            changed_();
+    });
+    return module_.get();
+}
+
+remote::SavedChoices RemoteControl::choices() const {
+    return module_ ? module_->choices() : remote::savedChoices();
+}
+
+void RemoteControl::setChangedHandler(std::function<void()> changed) {
+    changed_ = std::move(changed);
+}
+
 void RemoteControl::start(std::optional<int> remotePort, std::optional<int> oscPort) {
-    service_->load();
-    const remote::RemoteChoices& saved = service_->choices();
+    const remote::SavedChoices saved = remote::savedChoices();
+    // Off, as it is for most users: nothing of the remote control is opened.
+    if (!remotePort && !oscPort && !saved.httpOn && !saved.oscOn)
+        return;
+    QString error;
+    remote::RemoteModule* module = open(&error);
+    if (!module) {
+        std::fflush(stderr);
+        return;
+    }
+    const remote::SavedChoices chosen = module->choices();
     const auto portOf = [](int given, quint16 savedPort) {
         return quint16(given == kSavedPort ? savedPort : given);
     };
 
-    QString error;
     if (remotePort) {
-        if (service_->setHttp(true, portOf(*remotePort, saved.httpPort), false, &error)) {
+        if (module->setHttp(true, portOf(*remotePort, chosen.httpPort), false, &error)) {
             QString text;
-            for (const remote::Link& l : service_->links())
+            for (const remote::LinkPair& l : module->links())
                 text += QStringLiteral("Remote control: %1\nRemote view: %2\n").arg(l.control, l.view);
             std::fputs(text.toLocal8Bit().constData(), stdout);
         } else {
             std::fprintf(stderr, "quorvane: the remote control could not start: %s\n", qPrintable(error));
         }
-    } else if (saved.httpOn) {
-        service_->setHttp(true, saved.httpPort, false, &error);
+    } else if (chosen.httpOn) {
+        module->setHttp(true, chosen.httpPort, false, &error);
     }
     if (oscPort) {
-        if (service_->setOsc(true, portOf(*oscPort, saved.oscPort), false, &error))
-            std::printf("OSC: udp port %u\n", unsigned(service_->osc().port()));
+        if (module->setOsc(true, portOf(*oscPort, chosen.oscPort), false, &error))
+            std::printf("OSC: udp port %u\n", unsigned(module->osc().port));
         else
             std::fprintf(stderr, "quorvane: OSC could not start: %s\n", qPrintable(error));
-    } else if (saved.oscOn) {
-        service_->setOsc(true, saved.oscPort, false, &error);
+    } else if (chosen.oscOn) {
+        module->setOsc(true, chosen.oscPort, false, &error);
     }
     std::fflush(stdout);
 }
 
 void RemoteControl::showWindow() {
     if (!window_)
-        window_ = new RemoteWindow(*service_);
+        window_ = new RemoteWindow(*this);
     window_->showWindow();
 }
 

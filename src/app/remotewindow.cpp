@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/remotewindow.h"
 
-#include "remote/service.h"
+#include "app/remotecontrol.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -9,37 +9,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <qrencode.h>
 
 namespace quorvane {
 
-QImage qrImage(const QString& text, int scale) {
-    const QByteArray utf8 = text.toUtf8();
-    QRcode* code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-    if (!code)
-        return {};
-    constexpr int quiet = 4;
-    const int side = (code->width + 2 * quiet) * scale;
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    for (int y = 0; y < code->width; ++y)
-        for (int x = 0; x < code->width; ++x)
-            if (code->data[y * code->width + x] & 1)
-                p.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
-    p.end();
-    QRcode_free(code);
-    return image;
-}
-
-RemoteWindow::RemoteWindow(remote::RemoteService& service, QWidget* parent)
-    : QWidget(parent, Qt::Window), service_(service) {
+RemoteWindow::RemoteWindow(RemoteControl& remote, QWidget* parent)
+    : QWidget(parent, Qt::Window), remote_(remote) {
     setObjectName(QStringLiteral("Remote"));
     setWindowRole(objectName());
     setWindowTitle(QStringLiteral("Quorvane Remote"));
@@ -107,11 +86,15 @@ RemoteWindow::RemoteWindow(remote::RemoteService& service, QWidget* parent)
     connect(oscOn_, &QCheckBox::toggled, this, &RemoteWindow::applyOsc);
     connect(httpPort_, &QSpinBox::editingFinished, this, &RemoteWindow::applyHttp);
     connect(oscPort_, &QSpinBox::editingFinished, this, &RemoteWindow::applyOsc);
-    connect(newKeys, &QPushButton::clicked, &service_, &remote::RemoteService::newKeys);
+    connect(newKeys, &QPushButton::clicked, this, &RemoteWindow::newKeys);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(&service_, &remote::RemoteService::changed, this, &RemoteWindow::refresh);
+    remote_.setChangedHandler([this] { refresh(); });
     resize(720, 640);
     refresh();
+}
+
+RemoteWindow::~RemoteWindow() {
+    remote_.setChangedHandler({});
 }
 
 void RemoteWindow::showWindow() {
@@ -123,14 +106,29 @@ void RemoteWindow::showWindow() {
 
 void RemoteWindow::applyHttp() {
     QString error;
-    const bool ok = service_.setHttp(httpOn_->isChecked(), quint16(httpPort_->value()), true, &error);
+    remote::RemoteModule* module = httpOn_->isChecked() ? remote_.open(&error) : remote_.module();
+    if (!module && !httpOn_->isChecked())
+        return; // off, and never on in this run
+    const bool ok =
+        module && module->setHttp(httpOn_->isChecked(), quint16(httpPort_->value()), true, &error);
     showOutcome(ok, httpOn_, QStringLiteral("The remote control could not start: %1").arg(error));
 }
 
 void RemoteWindow::applyOsc() {
     QString error;
-    const bool ok = service_.setOsc(oscOn_->isChecked(), quint16(oscPort_->value()), true, &error);
+    remote::RemoteModule* module = oscOn_->isChecked() ? remote_.open(&error) : remote_.module();
+    if (!module && !oscOn_->isChecked())
+        return;
+    const bool ok = module && module->setOsc(oscOn_->isChecked(), quint16(oscPort_->value()), true, &error);
     showOutcome(ok, oscOn_, QStringLiteral("OSC could not start: %1").arg(error));
+}
+
+void RemoteWindow::newKeys() {
+    QString error;
+    if (remote::RemoteModule* module = remote_.open(&error))
+        module->newKeys();
+    else
+        showOutcome(false, nullptr, QStringLiteral("New keys could not be made: %1").arg(error));
 }
 
 void RemoteWindow::showOutcome(bool ok, QCheckBox* on, const QString& problem) {
@@ -138,24 +136,30 @@ void RemoteWindow::showOutcome(bool ok, QCheckBox* on, const QString& problem) {
     if (ok)
         return;
     problem_->setText(problem);
+    if (!on)
+        return;
     const QSignalBlocker quiet(on);
     on->setChecked(false);
 }
 
 void RemoteWindow::refresh() {
     {
+        const remote::RemoteModule* module = remote_.module();
+        const remote::Listening http = module ? module->http() : remote::Listening{};
+        const remote::Listening osc = module ? module->osc() : remote::Listening{};
+        const remote::SavedChoices choices = remote_.choices();
         const QSignalBlocker a(httpOn_), b(oscOn_), c(httpPort_), d(oscPort_);
-        httpOn_->setChecked(service_.server().isListening());
-        oscOn_->setChecked(service_.osc().isListening());
-        httpPort_->setValue(service_.server().isListening() ? service_.server().port()
-                                                            : service_.choices().httpPort);
-        oscPort_->setValue(service_.osc().isListening() ? service_.osc().port() : service_.choices().oscPort);
+        httpOn_->setChecked(http.on);
+        oscOn_->setChecked(osc.on);
+        httpPort_->setValue(http.on ? http.port : choices.httpPort);
+        oscPort_->setValue(osc.on ? osc.port : choices.oscPort);
     }
     refreshClients();
 
-    const QList<remote::Link> links = service_.links();
+    const remote::RemoteModule* module = remote_.module();
+    const QList<remote::LinkPair> links = module ? module->links() : QList<remote::LinkPair>{};
     QString key;
-    for (const remote::Link& l : links)
+    for (const remote::LinkPair& l : links)
         key += l.control + l.view;
     if (key == shownLinks_ && linksLayout_->count() > 0)
         return;
@@ -169,14 +173,14 @@ void RemoteWindow::refresh() {
         linksLayout_->addWidget(off);
         return;
     }
-    for (const remote::Link& l : links) {
+    for (const remote::LinkPair& l : links) {
         auto* box = new QGroupBox(l.address, links_);
         auto* row = new QHBoxLayout(box);
         for (const auto& [title, url] :
              {std::pair{QStringLiteral("Control"), l.control}, std::pair{QStringLiteral("View"), l.view}}) {
             auto* column = new QVBoxLayout;
             auto* qr = new QLabel(box);
-            qr->setPixmap(QPixmap::fromImage(qrImage(url, 3)));
+            qr->setPixmap(QPixmap::fromImage(module->qrCode(url, 3)));
             qr->setAccessibleName(QStringLiteral("%1 link as a QR code").arg(title));
             auto* text = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(title, url.toHtmlEscaped()), box);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -192,13 +196,14 @@ void RemoteWindow::refresh() {
 }
 
 void RemoteWindow::refreshClients() {
-    const auto clients = service_.server().clients();
+    const remote::RemoteModule* module = remote_.module();
+    const QList<remote::ClientRow> clients = module ? module->clients() : QList<remote::ClientRow>{};
     clients_->setRowCount(int(clients.size()));
     for (int i = 0; i < clients.size(); ++i) {
-        const remote::ClientInfo& c = clients[i];
-        const QStringList cells{
-            c.name.isEmpty() ? QStringLiteral("(no name)") : c.name, c.address, remote::roleName(c.role),
-            c.roundTripMs < 0 ? QStringLiteral("…") : QStringLiteral("%1 ms").arg(c.roundTripMs)};
+        const remote::ClientRow& c = clients[i];
+        const QStringList cells{c.name.isEmpty() ? QStringLiteral("(no name)") : c.name, c.address, c.role,
+                                c.roundTripMs < 0 ? QStringLiteral("…")
+                                                  : QStringLiteral("%1 ms").arg(c.roundTripMs)};
         for (int j = 0; j < cells.size(); ++j)
             clients_->setItem(i, j, new QTableWidgetItem(cells[j]));
     }

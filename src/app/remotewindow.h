@@ -2,8 +2,8 @@
 #pragma once
 // The Remote window (F9 on a panel): the remote control on or off, its links as text and as QR
 // codes for each address of this machine, the connected clients, OSC on or off, and "New keys".
+// It opens the remote control's module only when something is turned on.
 
-#include <QImage>
 #include <QWidget>
 
 class QCheckBox;
@@ -14,20 +14,15 @@ class QVBoxLayout;
 
 namespace quorvane {
 
-namespace remote {
-class RemoteService;
-}
-
-// A QR code of the text, each module `scale` pixels, with the standard quiet zone; a null
-// image when the text does not fit in one.
-QImage qrImage(const QString& text, int scale = 4);
+class RemoteControl;
 
 class RemoteWindow final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemoteWindow)
 
 public:
-    explicit RemoteWindow(remote::RemoteService& service, QWidget* parent = nullptr);
+    explicit RemoteWindow(RemoteControl& remote, QWidget* parent = nullptr);
+    ~RemoteWindow() override;
 
     void showWindow();
 
@@ -39,7 +34,9 @@ private:
     // A failed switch is told and its box unticked.
     void showOutcome(bool ok, QCheckBox* on, const QString& problem);
 
-    remote::RemoteService& service_;
+    void newKeys();
+
+    RemoteControl& remote_;
     QCheckBox* httpOn_ = nullptr;
     QSpinBox* httpPort_ = nullptr;
     QCheckBox* oscOn_ = nullptr;

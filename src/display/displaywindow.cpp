@@ -11,6 +11,7 @@
 #include "widgets/twips.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QDate>
 #include <QFrame>
@@ -24,6 +25,8 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace quorvane::displaycolours;
@@ -662,14 +665,90 @@ void DisplayWindow::paintDigits(BgrColour colour) {
 }
 
 void DisplayWindow::paintPhase(BlinkPhase phase) {
-    for (int g = 0; g < kSegmentGroups; ++g)
-        for (int e = 0; e < kSegmentElements; ++e)
-            setPaintedColour(segment(g, e),
-                             phase == BlinkPhase::Dark && darkInDarkPhase(g, e, row_.seg6DarkElements)
-                                 ? kBlack
-                                 : kFullRed);
+    // Five times a second while the alarm rings every lit bar and dot changes colour: as shapes
+    // sent to the X server that is a few hundred bytes, where a repaint of full-screen digits
+    // would be megabytes. What lies above them (texts, controls) is repainted as usual.
+    QRegion aboveDots;
+    for (std::size_t i = kHours; i < painted_.size(); ++i)
+        if (painted_[i].visible)
+            aboveDots += painted_[i].px;
+    for (const QWidget* w : children_)
+        if (w && w->isVisible())
+            aboveDots += w->geometry();
+    QRegion aboveBars = aboveDots;
     for (int i = 0; i < kColonDots; ++i)
-        setPaintedColour(dot(i), phase == BlinkPhase::Dark ? kBlack : kFullRed);
+        if (painted_[dot(i)].visible)
+            aboveBars += painted_[dot(i)].px;
+
+    std::map<BgrColour, QRegion> bars;
+    for (int g = 0; g < kSegmentGroups; ++g)
+        for (int e = 0; e < kSegmentElements; ++e) {
+            Painted& p = painted_[segment(g, e)];
+            const BgrColour colour =
+                phase == BlinkPhase::Dark && darkInDarkPhase(g, e, row_.seg6DarkElements) ? kBlack : kFullRed;
+            if (p.colour == colour)
+                continue;
+            p.colour = colour;
+            if (!p.visible)
+                continue;
+            bars[colour] += QRegion(p.px) - aboveBars;
+            if (const QRegion covered = QRegion(p.px) & aboveBars; !covered.isEmpty())
+                update(covered);
+        }
+    for (const auto& [colour, region] : bars)
+        if (!fillOnServerAndStore(QList<QRect>(region.begin(), region.end()), colour, ServerShape::Rectangle))
+            update(region);
+
+    std::map<BgrColour, QList<QRect>> dots;
+    for (int i = 0; i < kColonDots; ++i) {
+        Painted& p = painted_[dot(i)];
+        const BgrColour colour = phase == BlinkPhase::Dark ? kBlack : kFullRed;
+        if (p.colour == colour)
+            continue;
+        p.colour = colour;
+        if (!p.visible)
+            continue;
+        if (aboveDots.intersects(p.px)) {
+            update(p.px);
+            continue;
+        }
+        const int d = std::min(p.px.width(), p.px.height());
+        dots[colour].append(
+            QRect(p.px.x() + (p.px.width() - d) / 2, p.px.y() + (p.px.height() - d) / 2, d, d));
+    }
+    for (const auto& [colour, circles] : dots)
+        if (!fillOnServerAndStore(circles, colour, ServerShape::Ellipse))
+            for (const QRect& c : circles)
+                update(c);
+}
+
+bool DisplayWindow::fillOnServerAndStore(const QList<QRect>& shapes, BgrColour colour, ServerShape shape) {
+    QBackingStore* store = backingStore();
+    if (shapes.isEmpty())
+        return true;
+    if (!isVisible() || !store || store->size() != size())
+        return false;
+    const QColor c = bgrColor(colour);
+    if (!fillOnServer(this, shapes, c, shape))
+        return false;
+    // The same pixels in the backing store, which the server already shows: nothing is sent now,
+    // and a later expose or repaint around them sends what is on the screen.
+    QRegion region;
+    for (const QRect& r : shapes)
+        region += r;
+    store->beginPaint(region);
+    {
+        QPainter painter(store->paintDevice());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(c);
+        for (const QRect& r : shapes)
+            if (shape == ServerShape::Rectangle)
+                painter.fillRect(r, c);
+            else
+                painter.drawEllipse(r);
+    }
+    store->endPaint();
+    return true;
 }
 
 // ---- brightness ----------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "display/displayrows.h"
 #include "display/layout.h"
 #include "platform/daywatch.h"
+#include "platform/serverfill.h"
 #include "platform/windowtimer.h"
 
 #include <QFont>
@@ -120,6 +121,9 @@ private:
     void setPaintedText(std::size_t index, const QString& text);
     void paintDigits(BgrColour colour);
     void paintPhase(BlinkPhase phase);
+    // Shapes of one colour drawn by the X server, the backing store painted to match; false
+    // where that cannot be done (the caller repaints them).
+    bool fillOnServerAndStore(const QList<QRect>& shapes, BgrColour colour, ServerShape shape);
     void applyBlink(BlinkEvent event);
     void paintLevel(BrightnessLevel level, bool withPicture1);
     void selectLevelButton(BrightnessLevel level);

@@ -210,6 +210,9 @@ void TimerPanel::buildControls() {
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignTop;
     timeLabel_ = label("Label1", QStringLiteral("00:00:00"), ink::black, centred);
     timeLabel_->setFont(windowsFont(QStringLiteral("Arial"), 14.25 * fontScale, true));
+    // Black on black: a new time changes no pixel, so it repaints nothing; the text stays for
+    // whoever reads it (tests, assistive technology). Exposes still paint it.
+    timeLabel_->setUpdatesEnabled(false);
     label("Label3", QStringLiteral("Time Remaining"), ink::black, centred);
     label("Label2", QStringLiteral("Select Time"), ink::white, centred);
     label("Label4", QStringLiteral("Hrs"), ink::white, centred, row_.text1);

@@ -3,8 +3,9 @@
 // the choices and keys saved for the user alone.
 #undef QT_NO_CAST_FROM_ASCII
 
+#include "app/remotecontrol.h"
 #include "app/remotewindow.h"
-#include "remote/service.h"
+#include "remote/servicemodule.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -25,6 +26,15 @@ class NoTimers final : public TimerLookup {
 public:
     TimerRef current() const override { return {}; }
     TimerRef named(const QString&) const override { return {}; }
+};
+
+// The module's code linked in, as the program would open it.
+struct Remote {
+    NoTimers timers;
+    RemoteControl control{timers, [](TimerLookup& t, QString*) -> std::unique_ptr<RemoteModule> {
+                              return std::make_unique<ServiceModule>(t);
+                          }};
+    RemoteService& service() { return static_cast<ServiceModule*>(control.open())->service(); }
 };
 
 quint16 freePort() {
@@ -65,18 +75,20 @@ private slots:
     }
 
     void onOffLinksAndNewKeys() {
-        NoTimers timers;
-        RemoteService service(timers);
-        service.load();
-        RemoteWindow window(service);
+        Remote remote;
+        RemoteWindow window(remote.control);
         window.show();
         QVERIFY(linkTexts(window).isEmpty());
+        // Looking is not turning on: the module stays closed.
+        QVERIFY(!remote.control.module());
 
         auto* on = window.findChild<QCheckBox*>("RemoteOn");
         auto* port = window.findChild<QSpinBox*>("RemotePort");
         const quint16 p = freePort();
         port->setValue(p);
         on->setChecked(true);
+        QVERIFY(remote.control.module());
+        RemoteService& service = remote.service();
         QVERIFY(service.server().isListening());
         QCOMPARE(service.server().port(), p);
         const QStringList links = linkTexts(window);
@@ -96,12 +108,10 @@ private slots:
 
     // A port already taken: the box does not stay ticked, and the window says why.
     void portTaken() {
-        NoTimers timers;
-        RemoteService service(timers);
-        service.load();
+        Remote remote;
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress::Any, 0));
-        RemoteWindow window(service);
+        RemoteWindow window(remote.control);
         window.findChild<QSpinBox*>("RemotePort")->setValue(taken.serverPort());
         window.findChild<QCheckBox*>("RemoteOn")->setChecked(true);
         QVERIFY(!window.findChild<QCheckBox*>("RemoteOn")->isChecked());

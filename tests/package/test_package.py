@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What `cmake --install` puts in place and what the Debian package carries: the program, the
-alarm sound, the menu entry, the icon in every size, the AppStream metadata and the manual page,
+"""What `cmake --install` puts in place and what the Debian package carries: the program, its
+remote control module, the alarm sound, the menu entry, the icon in every size, the AppStream metadata and the manual page,
 each checked by the tool a desktop or a distribution checks it with.
 
     python3 test_package.py --build build/ci --version 1.0.0
@@ -19,12 +19,18 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+from harness import remote as harness_remote  # noqa: E402
+
 APP_ID = "org.quorvane.Quorvane"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 # Every file installed under the prefix /usr, and nothing else.
 EXPECTED = {
     "usr/bin/quorvane",
+    # The remote control, opened only when it is turned on.
+    "usr/lib/quorvane/modules/libquorvane_remote.so",
     "usr/share/quorvane/alarm.wav",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
@@ -72,6 +78,20 @@ class Installed(unittest.TestCase):
         result = run([self.path("usr/bin/quorvane"), "--version"],
                      env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
         self.assertEqual((result.returncode, result.stdout), (0, f"Quorvane {options.version}\n"))
+
+    def test_program_opens_its_remote_module(self):
+        # The installed program in a desktop session of the e2e harness, found where it looks.
+        with harness.Session() as session:
+            program = session.start_program(self.path("usr/bin/quorvane"), "--remote=0",
+                                            env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+            try:
+                links = harness_remote.Links.wait(program)
+                # The page comes from the module's own resources.
+                status, body = harness_remote.curl(links.url("/control"))
+            finally:
+                program.stop()
+        self.assertEqual(status, 200, body)
+        self.assertIn("<html", body.lower())
 
     def test_desktop_entry(self):
         entry = self.path(f"usr/share/applications/{APP_ID}.desktop")
@@ -173,9 +193,10 @@ class DebianPackage(unittest.TestCase):
 
     def test_dependencies_come_from_the_program(self):
         depends = {re.split(r"[ (]", d.strip())[0] for d in self.field("Depends").split(",")}
-        # dpkg-shlibdeps's findings, and the X11 plugin Qt loads at run time.
+        # dpkg-shlibdeps's findings, the remote control's module's among them, and the X11 plugin
+        # Qt loads at run time.
         self.assertLessEqual({"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6dbus6",
-                              "qt6-qpa-plugins"}, depends)
+                              "libqt6network6", "libqrencode4", "qt6-qpa-plugins"}, depends)
 
     def test_lintian_finds_nothing(self):
         result = run(["lintian", "--fail-on", "error,warning", self.deb])
