@@ -95,8 +95,14 @@ Routing route(const http::request_header<>& head, std::size_t headBytes, const Q
     const QByteArrayView path = q < 0 ? target : target.first(q);
     const QByteArrayView query = q < 0 ? QByteArrayView() : target.sliced(q + 1);
     if (method == http::verb::get && boost::beast::websocket::is_upgrade(head)) {
+        if (path != "/ws") {
+            // Refused before the upgrade, so a client sees a plain 404 and no socket is taken.
+            const bool keepAlive = r.keepAlive;
+            r = refused(404, QStringLiteral("no such path"));
+            r.keepAlive = keepAlive;
+            return r;
+        }
         r.kind = Routing::Kind::WebSocket;
-        r.wsPath = path == "/ws";
         r.origin = view(head[http::field::origin]).toByteArray();
         return r;
     }

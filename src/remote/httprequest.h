@@ -40,7 +40,6 @@ struct Routing {
     QString reason;
     bool closeAfter = false;
     QByteArray origin;   // WebSocket: as sent, empty when none
-    bool wsPath = false; // WebSocket: at /ws
 };
 
 // headBytes: the length of the head as the parser took it (its limit holds back only a head that

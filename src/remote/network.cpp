@@ -69,7 +69,6 @@ enum CloseCode : std::uint16_t {
     kCloseBadProtocol = 4400,
     kCloseUnauthorised = 4401,
     kCloseForbidden = 4403,
-    kCloseNotFound = 4404,
     kCloseIdle = 4408,
     kCloseRateLimited = 4429,
 };
@@ -710,10 +709,7 @@ void HttpSession::upgrade(const Routing& r) {
     std::uint16_t refusal = 0;
     QString why;
     // A page from another site must not drive the count through a visitor's browser.
-    if (!r.wsPath) {
-        refusal = kCloseNotFound;
-        why = QStringLiteral("no such path");
-    } else if (!r.origin.isEmpty() && (ec || !net_.originAllowed(r.origin, local.address()))) {
+    if (!r.origin.isEmpty() && (ec || !net_.originAllowed(r.origin, local.address()))) {
         refusal = kCloseForbidden;
         why = QStringLiteral("foreign origin");
     } else if (!net_.admission.upgrade(slot_, t)) {

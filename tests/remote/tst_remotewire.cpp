@@ -186,7 +186,7 @@ private slots:
     // or serves, however the bytes arrive.
     void requests_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("expected"); // "page", "api", "ws", "ws elsewhere" or a status
+        QTest::addColumn<QString>("expected"); // "page", "api", "ws" or a status
         QTest::addColumn<bool>("keepAlive");
         const QByteArray host = "Host: a\r\n";
         QTest::newRow("page") << "GET /show HTTP/1.1\r\n" + host + "\r\n"
@@ -214,7 +214,7 @@ private slots:
         const QByteArray ws = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
                               "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         QTest::newRow("websocket") << "GET /ws HTTP/1.1\r\n" + host + ws << "ws" << true;
-        QTest::newRow("websocket elsewhere") << "GET /x HTTP/1.1\r\n" + host + ws << "ws elsewhere" << true;
+        QTest::newRow("websocket elsewhere") << "GET /x HTTP/1.1\r\n" + host + ws << "404" << true;
         QTest::newRow("head at the limit")
             << "GET / HTTP/1.1\r\nX: " + QByteArray(kMaxHead - 23, 'a') + "\r\n\r\n"
             << "404" << true;
@@ -273,7 +273,7 @@ private slots:
                     got = QStringLiteral("api");
                     break;
                 case Routing::Kind::WebSocket:
-                    got = r.wsPath ? QStringLiteral("ws") : QStringLiteral("ws elsewhere");
+                    got = QStringLiteral("ws");
                     break;
                 case Routing::Kind::Refused:
                     got = QString::number(r.status);

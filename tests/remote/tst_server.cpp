@@ -186,8 +186,11 @@ private slots:
                 QCOMPARE(c.answer().first, 431);
             } else if (end == "half handshake") {
                 c.send(kUpgrade.left(60));
+            } else if (end == "wrong path") {
+                c.send(QByteArray(kUpgrade).replace("/ws", "/x"));
+                QCOMPARE(c.answer().first, 404);
             } else {
-                c.send(end == "wrong path" ? QByteArray(kUpgrade).replace("/ws", "/x") : kUpgrade);
+                c.send(kUpgrade);
                 const QByteArray handshake = c.receive();
                 QVERIFY(handshake.startsWith("HTTP/1.1 101"));
                 // After eight wrong keys the address is refused at once: the close follows the 101.
