@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// OSC packets as they come off the wire: liblo's reading of the packet, then ours of its address
-// and arguments. Nothing crashes; a command keeps its values in range; a refusal has a reason.
+// OSC packets as they come off the wire: messages and bundles read by oscpacket.h, then each
+// message's address and arguments read into a request. Nothing crashes; a command keeps its
+// values in range; a refusal has a reason. liblo, read alongside, is the second opinion: every
+// message it reads with its type tags we read too, with as many arguments.
 #include "fuzzing.h"
 #include "remote/oscmessage.h"
+#include "remote/oscpacket.h"
 
 #include <lo/lo.h>
 
@@ -13,25 +16,36 @@ using namespace quorvane::fuzz;
 using namespace quorvane::remote;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // liblo reads the packet in place; it gets its own copy.
-    std::vector<std::uint8_t> packet(data, data + size);
-    int result = 0;
-    lo_message m = lo_message_deserialise(packet.data(), packet.size(), &result);
-    if (!m)
-        return 0;
-    const char* path = lo_get_path(packet.data(), ssize_t(packet.size()));
-    const QList<Value> args = oscArguments(m);
-    check(args.size() == lo_message_get_argc(m), "arguments lost");
-    const OscReading r = readOscMessage(QByteArrayView(path ? path : ""), args);
-    if (const auto* request = std::get_if<OscRequest>(&r)) {
-        const Command& c = request->command;
-        if (request->kind == OscRequest::Kind::Command && c.verb == Verb::Set)
-            check(c.seconds >= 0 && c.seconds <= kMaxSeconds, "set out of range");
-        if (request->kind == OscRequest::Kind::Command && c.verb == Verb::Add)
-            check(c.seconds >= -kMaxSeconds && c.seconds <= kMaxSeconds, "add out of range");
-    } else {
-        check(!std::get<Refusal>(r).reason.isEmpty(), "a refusal without a reason");
+    const QByteArrayView packet(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString why;
+    const QList<OscTimed> timed = readOscPacket(packet, &why);
+    check(timed.isEmpty() != why.isEmpty(), "a refusal without a reason, or a reason without one");
+    check(timed.size() <= kMaxOscMessages, "too many messages");
+    for (const OscTimed& t : timed) {
+        check(t.timeTag != 0 || packet.startsWith("#bundle"), "a plain message with a time tag");
+        const OscReading r = readOscMessage(t.message.address, t.message.arguments);
+        if (const auto* request = std::get_if<OscRequest>(&r)) {
+            const Command& c = request->command;
+            if (request->kind == OscRequest::Kind::Command && c.verb == Verb::Set)
+                check(c.seconds >= 0 && c.seconds <= kMaxSeconds, "set out of range");
+            if (request->kind == OscRequest::Kind::Command && c.verb == Verb::Add)
+                check(c.seconds >= -kMaxSeconds && c.seconds <= kMaxSeconds, "add out of range");
+            if (request->kind != OscRequest::Kind::Command)
+                check(request->replyPort == 0 || request->replyPort >= 1024, "a port below 1024");
+        } else {
+            check(!std::get<Refusal>(r).reason.isEmpty(), "a refusal without a reason");
+        }
     }
-    lo_message_free(m);
+
+    // liblo reads the packet in place; it gets its own copy.
+    std::vector<std::uint8_t> copy(data, data + size);
+    int result = 0;
+    lo_message m =
+        size > 0 && data[0] == '/' ? lo_message_deserialise(copy.data(), copy.size(), &result) : nullptr;
+    if (m) {
+        check(timed.size() == 1, "liblo reads a message we refuse", why);
+        check(timed.first().message.arguments.size() == lo_message_get_argc(m), "arguments lost");
+        lo_message_free(m);
+    }
     return 0;
 }

@@ -28,6 +28,14 @@ remote::TimerRef RemoteTimers::named(const QString& name) const {
     return {};
 }
 
+QStringList RemoteTimers::openNames() const {
+    QStringList names;
+    for (DisplayVariant v : kAllVariants)
+        if (windows_.existingPanel(v))
+            names.append(timerPanelName(v));
+    return names;
+}
+
 void RemoteTimers::watch(QWidget* panel, DisplayVariant v) {
     panel->installEventFilter(this);
     connect(panel, &QObject::destroyed, this, [this, v] {

@@ -20,6 +20,7 @@ public:
 
     remote::TimerRef current() const override;
     remote::TimerRef named(const QString& name) const override;
+    QStringList openNames() const override;
 
     // Watches a new panel's showing.
     void watch(QWidget* panel, DisplayVariant v);

@@ -74,7 +74,15 @@ public:
     // Asks from another controller than the panel: the panel carries each out as its own buttons
     // and fields would, so that a Start from elsewhere is a click on Start and the panel's fields
     // and buttons follow. Nothing happens without a panel.
-    void request(CountRequest what) { emit requested(what); }
+    // Whether the panel carried it out: false where it declined, as for a button that cannot be
+    // clicked now.
+    bool request(CountRequest what) {
+        declined_ = false;
+        emit requested(what);
+        return !declined_;
+    }
+    // Called by the panel, while it handles requested(), for a request it does not carry out.
+    void declineRequest() { declined_ = true; }
     // The count-down's time as if typed into the entry fields; the count-up's stop time as if
     // typed into its field.
     void requestEntry(EntryNumbers entry) { emit entryRequested(entry); }
@@ -145,6 +153,7 @@ private:
     QString directionCaption_;
     std::optional<bool> directionCaptionShown_;
     BrightnessLevel brightness_ = BrightnessLevel::Bright;
+    bool declined_ = false;
 };
 
 } // namespace quorvane

@@ -142,15 +142,25 @@ Outcome Dispatcher::run(const Command& command, Role role) {
     TimerCount& count = *ref.count;
     if (const auto reason = refuse(command, count))
         return failure(400, *reason);
+    // A command the panel cannot carry out now is refused with what to do instead, never
+    // answered as done.
     switch (command.verb) {
     case Verb::Start:
-        count.request(CountRequest::Start);
+        if (count.isRunning())
+            return failure(409, QStringLiteral("start: counting already"));
+        if (!count.request(CountRequest::Start))
+            return failure(409, count.isRinging() ? QStringLiteral("start: the alarm rings; stop, then reset")
+                                                  : QStringLiteral("start: stopped; reset first"));
         break;
     case Verb::Pause:
+        if (!count.isRunning())
+            return failure(409, count.isRinging() ? QStringLiteral("pause: the alarm rings; stop silences it")
+                                                  : QStringLiteral("pause: not counting"));
         count.request(CountRequest::Pause);
         break;
     case Verb::Stop:
-        count.request(CountRequest::Stop);
+        if (!count.request(CountRequest::Stop))
+            return failure(409, QStringLiteral("stop: nothing to stop; start first"));
         break;
     case Verb::Reset:
         count.request(CountRequest::Reset);

@@ -2,7 +2,8 @@
 #pragma once
 // The one dispatcher behind every transport: runs a command on its timer, as the panel's own
 // buttons and fields would (through the count's requests), refuses what the timer's limits do
-// not allow, and publishes the state of the current timer whenever it changes.
+// not allow (400) and what the panel cannot do in its present state (409), and publishes the state of the
+// current timer whenever it changes.
 
 #include "remote/command.h"
 #include "remote/keys.h"
@@ -33,6 +34,8 @@ public:
     Outcome run(const Command& command, Role role);
     // The current timer's state as last published ({"timer": null} without one).
     const QJsonObject& state() const { return published_; }
+    // The panels' names, for OSC's address patterns.
+    QStringList openTimers() const { return timers_.openNames(); }
 
 signals:
     // changes: the fields that changed (all of them when the timer changed); state: all fields.

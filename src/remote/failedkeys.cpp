@@ -27,8 +27,9 @@ void FailedKeys::failed(const QString& address, Clock now) {
     if (e.failures == 0)
         e.first = now;
     ++e.failures;
-    if (e.failures > kFree) {
-        const int doublings = std::min(e.failures - kFree - 1, 16);
+    // The kFree-th wrong key is the last one heard: the next request is refused.
+    if (e.failures >= kFree) {
+        const int doublings = std::min(e.failures - kFree, 16);
         const auto wait = std::min(kLongest, std::chrono::milliseconds(1000LL << doublings));
         e.blockedUntil = now + wait;
     }

@@ -1,73 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/oscmessage.h"
 
-#include <lo/lo.h>
-
-#include <cstdint>
-#include <cstring>
-
 namespace quorvane::remote {
 
-QList<Value> oscArguments(lo_message message) {
-    QList<Value> values;
-    const int count = lo_message_get_argc(message);
-    const char* types = lo_message_get_types(message);
-    lo_arg** argv = lo_message_get_argv(message);
-    for (int i = 0; i < count && types && types[i]; ++i) {
-        // liblo's arguments lie 4-byte aligned inside the packet, not as aligned as lo_arg: read
-        // them as bytes.
-        const char* a = reinterpret_cast<const char*>(argv[i]);
-        const auto read = [a](auto value) {
-            std::memcpy(&value, a, sizeof value);
-            return value;
-        };
-        switch (types[i]) {
-        case LO_INT32:
-            values.append(static_cast<long long>(read(std::int32_t{})));
-            break;
-        case LO_INT64:
-            values.append(static_cast<long long>(read(std::int64_t{})));
-            break;
-        case LO_FLOAT:
-            values.append(static_cast<double>(read(float{})));
-            break;
-        case LO_DOUBLE:
-            values.append(read(double{}));
-            break;
-        case LO_STRING:
-        case LO_SYMBOL:
-            values.append(QString::fromUtf8(a).left(256));
-            break;
-        case LO_TRUE:
-            values.append(1LL);
-            break;
-        case LO_FALSE:
-            values.append(0LL);
-            break;
-        default:
-            values.append(std::monostate{});
-            break;
-        }
+namespace {
+
+quint16 portOf(const QList<Value>& arguments) {
+    if (arguments.isEmpty())
+        return 0;
+    std::optional<long long> port;
+    if (const auto* i = std::get_if<long long>(&arguments.first()))
+        port = *i;
+    else if (const auto* s = std::get_if<QString>(&arguments.first())) {
+        bool ok = false;
+        port = s->trimmed().toInt(&ok);
+        if (!ok)
+            port.reset();
     }
-    return values;
+    return port && *port >= 1024 && *port <= 65535 ? quint16(*port) : 0;
 }
 
+} // namespace
+
 OscReading readOscMessage(QByteArrayView path, const QList<Value>& arguments) {
-    static constexpr QByteArrayView prefix = "/quorvane/";
+    static constexpr QByteArrayView prefix = kOscPrefix;
     if (!path.startsWith(prefix) || path.size() > 128)
         return Refusal{404, QStringLiteral("not a /quorvane/ address")};
     const QByteArrayView name = path.sliced(prefix.size());
     if (name == "subscribe" || name == "unsubscribe") {
-        OscRequest r{
-            name == "subscribe" ? OscRequest::Kind::Subscribe : OscRequest::Kind::Unsubscribe, {}, 0};
-        // Surfaces that send from one port and listen on another name the latter.
-        if (!arguments.isEmpty()) {
-            const auto* port = std::get_if<long long>(&arguments.first());
-            if (!port || *port < 1 || *port > 65535)
-                return Refusal{400, QStringLiteral("port: 1 to 65535")};
-            r.replyPort = quint16(*port);
-        }
-        return r;
+        // Surfaces that send from one port and listen on another name the latter; a button sends
+        // its value, which names no port.
+        return OscRequest{name == "subscribe" ? OscRequest::Kind::Subscribe : OscRequest::Kind::Unsubscribe,
+                          {},
+                          portOf(arguments)};
     }
     // /quorvane/<command>, or /quorvane/<panel's name>/<command> for another timer than the
     // one opened last.

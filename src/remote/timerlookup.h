@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace quorvane {
 class TimerCount;
@@ -27,6 +28,11 @@ public:
     virtual TimerRef current() const = 0;
     // The timer of the open panel of that name.
     virtual TimerRef named(const QString& name) const = 0;
+    // The names of every open panel.
+    virtual QStringList openNames() const {
+        const TimerRef c = current();
+        return c ? QStringList{c.name} : QStringList{};
+    }
 
 signals:
     void currentChanged();

@@ -577,6 +577,8 @@ void TimerPanel::onRequested(CountRequest what) {
     case CountRequest::Start:
         if (startButton_->isEnabled())
             start();
+        else
+            count_.declineRequest();
         break;
     case CountRequest::Pause:
         pause();
@@ -585,6 +587,8 @@ void TimerPanel::onRequested(CountRequest what) {
         if (stopButton_->isEnabled()) {
             onStopPressed();
             onStopReleased();
+        } else {
+            count_.declineRequest();
         }
         break;
     case CountRequest::Reset:

@@ -10,6 +10,8 @@ alarm from the null sink.
 import asyncio
 import json
 import os
+import pathlib
+import re
 import socket
 import subprocess
 import time
@@ -20,6 +22,7 @@ from harness import digits, remote
 from harness.digits import DARK
 
 COMMAND1 = road.COMMAND1  # "Start 6 Digit 24 Hour Timer"
+PROTOCOL_DOC = pathlib.Path(__file__).resolve().parents[2] / "docs" / "remote-protocol.md"
 
 
 class Remote(harness.SessionTestCase):
@@ -143,9 +146,10 @@ class Remote(harness.SessionTestCase):
 
     def test_wrong_keys_are_slowed_down(self):
         links = self.open()
-        statuses = [remote.curl(links.api("state", key="f" * 32))[0] for _ in range(10)]
-        self.assertEqual(statuses[:8], [401] * 8)
-        self.assertEqual(statuses[-1], 429)
+        # As many wrong keys as the doc says are heard; the next is refused.
+        free = int(re.search(r"After (\d+) wrong keys", PROTOCOL_DOC.read_text()).group(1))
+        statuses = [remote.curl(links.api("state", key="f" * 32))[0] for _ in range(free + 1)]
+        self.assertEqual(statuses, [401] * free + [429])
         # Even the right key waits now; a second later it is heard again.
         self.assertEqual(remote.curl(links.api("state"))[0], 429)
         harness.wait_until(lambda: remote.curl(links.api("state"))[0] == 200, 10, 0.3, "still refused")

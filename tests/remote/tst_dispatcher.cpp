@@ -30,20 +30,32 @@ public:
         counts.push_back(std::make_unique<TimerCount>(digits, mode, [this] { return now; }));
         names.push_back(name);
         TimerCount* c = counts.back().get();
-        connect(c, &TimerCount::requested, this, [this, c](CountRequest r) {
+        // The panel's Start and Stop buttons: Stop unclickable before the first Start, Start
+        // while counting and after a Stop until a Pause or Reset.
+        auto buttons = std::make_shared<std::pair<bool, bool>>(true, false);
+        connect(c, &TimerCount::requested, this, [this, c, buttons](CountRequest r) {
             asked << QString("request %1").arg(int(r));
+            auto& [startable, stoppable] = *buttons;
             switch (r) {
             case CountRequest::Start:
+                if (!startable)
+                    return c->declineRequest();
                 c->start();
+                startable = false;
+                stoppable = true;
                 break;
             case CountRequest::Pause:
                 c->pause();
+                startable = stoppable = true;
                 break;
             case CountRequest::Stop:
+                if (!stoppable)
+                    return c->declineRequest();
                 c->stop();
                 break;
             case CountRequest::Reset:
                 c->reset();
+                startable = stoppable = true;
                 break;
             }
         });
@@ -62,7 +74,8 @@ public:
         emit currentChanged();
     }
     TimerRef current() const override {
-        return opened < 0 ? TimerRef{} : TimerRef{names[std::size_t(opened)], counts[std::size_t(opened)].get()};
+        return opened < 0 ? TimerRef{}
+                          : TimerRef{names[std::size_t(opened)], counts[std::size_t(opened)].get()};
     }
     TimerRef named(const QString& name) const override {
         for (std::size_t i = 0; i < names.size(); ++i)
@@ -140,6 +153,56 @@ private slots:
         } else {
             QCOMPARE(o.body.value("timer").toString(), QString("T"));
         }
+    }
+
+    // What the panel cannot do now is refused with what to do instead, and changes nothing.
+    void refusedInItsState_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("start while counting") << "set start"
+                                              << "409 start: counting already";
+        QTest::newRow("start after stop") << "set start stop"
+                                          << "409 start: stopped; reset first";
+        QTest::newRow("start after stop and set") << "set start stop set"
+                                                  << "409 start: stopped; reset first";
+        QTest::newRow("start after reset") << "set start stop reset set"
+                                           << "200 running";
+        QTest::newRow("start after pause") << "set start pause"
+                                           << "200 running";
+        QTest::newRow("pause while paused") << "set start pause"
+                                            << "409 pause: not counting";
+        QTest::newRow("stop before start") << "set"
+                                           << "409 stop: nothing to stop; start first";
+        QTest::newRow("pause before start") << "set"
+                                            << "409 pause: not counting";
+        QTest::newRow("stop after pause") << "set start pause"
+                                          << "200 paused";
+    }
+    void refusedInItsState() {
+        QFETCH(QString, steps);
+        QFETCH(QString, last);
+        Timers timers;
+        TimerCount& c = timers.add("T", DigitCount::Six, CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        const auto run = [&](const QString& step) {
+            const Verb v = step == "set"     ? Verb::Set
+                           : step == "start" ? Verb::Start
+                           : step == "pause" ? Verb::Pause
+                           : step == "stop"  ? Verb::Stop
+                                             : Verb::Reset;
+            return d.run(command(v, 60), Role::Control);
+        };
+        for (const QString& step : steps.split(' '))
+            QCOMPARE(run(step).status, 200);
+        const QString tag = QTest::currentDataTag();
+        const QString verb = tag.section(' ', 0, 0);
+        const bool wasRunning = c.isRunning();
+        const Outcome o = run(verb);
+        QCOMPARE(QString("%1 %2").arg(o.status).arg(o.ok() ? o.body.value("status").toString() : o.reason()),
+                 last);
+        if (!o.ok())
+            QCOMPARE(c.isRunning(), wasRunning);
     }
 
     void viewKeyReadsOnly() {

@@ -369,7 +369,27 @@ private slots:
         QTest::newRow("set float") << QByteArray("/quorvane/set") << Value(300.0) << "set 300";
         QTest::newRow("add") << QByteArray("/quorvane/add") << Value(-60LL) << "add -60";
         QTest::newRow("start with int") << QByteArray("/quorvane/start") << Value(1LL) << "start";
-        QTest::newRow("subscribe") << QByteArray("/quorvane/subscribe") << Value() << "subscribe";
+        QTest::newRow("subscribe") << QByteArray("/quorvane/subscribe") << Value() << "subscribe 0";
+        // A port of 1024 to 65535 names where to send; a button's value or anything else means
+        // the sender's own port.
+        QTest::newRow("subscribe port")
+            << QByteArray("/quorvane/subscribe") << Value(9000LL) << "subscribe 9000";
+        QTest::newRow("subscribe port text")
+            << QByteArray("/quorvane/subscribe") << Value(QString("9000")) << "subscribe 9000";
+        QTest::newRow("subscribe highest")
+            << QByteArray("/quorvane/subscribe") << Value(65535LL) << "subscribe 65535";
+        QTest::newRow("subscribe button 1")
+            << QByteArray("/quorvane/subscribe") << Value(1LL) << "subscribe 0";
+        QTest::newRow("subscribe button 1.0")
+            << QByteArray("/quorvane/subscribe") << Value(1.0) << "subscribe 0";
+        QTest::newRow("subscribe below 1024")
+            << QByteArray("/quorvane/subscribe") << Value(1023LL) << "subscribe 0";
+        QTest::newRow("subscribe over 65535")
+            << QByteArray("/quorvane/subscribe") << Value(70000LL) << "subscribe 0";
+        QTest::newRow("subscribe word")
+            << QByteArray("/quorvane/subscribe") << Value(QString("on")) << "subscribe 0";
+        QTest::newRow("unsubscribe port")
+            << QByteArray("/quorvane/unsubscribe") << Value(9000LL) << "unsubscribe 9000";
         QTest::newRow("other program") << QByteArray("/other/start") << Value() << "refused 404";
         QTest::newRow("unknown") << QByteArray("/quorvane/explode") << Value() << "refused 404";
         QTest::newRow("blob for set") << QByteArray("/quorvane/set") << Value() << "refused 400";
@@ -391,7 +411,9 @@ private slots:
         if (const auto* refusal = std::get_if<Refusal>(&r))
             seen = QString("refused %1").arg(refusal->status);
         else if (std::get<OscRequest>(r).kind == OscRequest::Kind::Subscribe)
-            seen = "subscribe";
+            seen = QString("subscribe %1").arg(std::get<OscRequest>(r).replyPort);
+        else if (std::get<OscRequest>(r).kind == OscRequest::Kind::Unsubscribe)
+            seen = QString("unsubscribe %1").arg(std::get<OscRequest>(r).replyPort);
         else
             seen = outcomeOf(std::get<OscRequest>(r).command);
         if (const auto* request = std::get_if<OscRequest>(&r); request && !request->command.timer.isEmpty())
@@ -419,10 +441,10 @@ private slots:
         FailedKeys f;
         const QString a = "192.0.2.7";
         std::chrono::milliseconds t{1000};
-        for (int i = 0; i < FailedKeys::kFree; ++i)
+        for (int i = 0; i < FailedKeys::kFree - 1; ++i)
             f.failed(a, t);
         QVERIFY(!f.blocked(a, t));
-        f.failed(a, t);
+        f.failed(a, t); // the kFree-th: whatever comes next is refused
         QVERIFY(f.blocked(a, t));
         QVERIFY(!f.blocked("192.0.2.8", t));
         QVERIFY(!f.blocked(a, t + 1001ms));
