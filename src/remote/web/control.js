@@ -13,6 +13,10 @@ document.addEventListener("DOMContentLoaded", function () {
                  seconds: document.getElementById("seconds") };
   var shownFields = { 6: ["hours", "minutes", "seconds"], 4: ["minutes", "seconds"], 2: ["seconds"] };
   var asked = {};  // id -> what the answer line says was asked
+  var form = document.getElementById("set-form");
+  // Typed into and not yet set: the fields are the user's until Set is done or another command
+  // is sent; otherwise they follow the program.
+  var edited = false, setId = 0;
 
   function two(text) {
     var n = String(text || "").replace(/\s+/g, "");
@@ -32,11 +36,16 @@ document.addEventListener("DOMContentLoaded", function () {
     }
     asked[id] = label;
     say(label + "…", false);
+    return id;
   }
 
   connection.onanswer = function (id, ok, reason) {
     var label = asked[id];
     delete asked[id];
+    if (id === setId && ok) {
+      edited = false;
+      fill(connection.state);
+    }
     if (label) say(ok ? label + ": done" : label + ": refused: " + reason, !ok);
   };
 
@@ -46,11 +55,31 @@ document.addEventListener("DOMContentLoaded", function () {
     controls.disabled = !(kind === "connected" && detail === "control");
   };
 
-  var viewState = connection.onstate, digitsShown = null, filled = false;
+  function editing() {
+    return edited || document.activeElement instanceof HTMLInputElement && form.contains(document.activeElement);
+  }
+
+  function fill(state) {
+    if (!state || !state.time || editing()) return;
+    var parts = (state.mode === "up" && state.stopTime ? state.stopTime : state.time).split(":");
+    ["hours", "minutes", "seconds"].forEach(function (name, i) {
+      if (fields[name].value !== parts[i]) fields[name].value = parts[i];
+    });
+  }
+
+  function action(state) {
+    if (state.ringing) return "stop";
+    return state.running ? "pause" : "start";
+  }
+  var ACTION_TEXT = { stop: "Stop alarm", pause: "Pause", start: "Start" };
+
+  var viewState = connection.onstate, digitsShown = null;
   connection.onstate = function (state) {
     viewState(state);
     if (!state || !state.timer) return;
-    startPause.textContent = state.running ? "Pause" : "Start";
+    var next = action(state);
+    startPause.textContent = ACTION_TEXT[next];
+    startPause.classList.toggle("alarm", next === "stop");
     Array.prototype.forEach.call(document.querySelectorAll("button.level"), function (b) {
       b.setAttribute("aria-pressed", String(b.getAttribute("data-level") === state.brightness));
     });
@@ -62,32 +91,51 @@ document.addEventListener("DOMContentLoaded", function () {
       });
     }
     document.getElementById("set").textContent = state.mode === "up" ? "Set stop time" : "Set time";
-    // The fields start from what the program holds; after that they are the user's.
-    if (!filled && state.time) {
-      filled = true;
-      var parts = (state.mode === "up" && state.stopTime ? state.stopTime : state.time).split(":");
-      fields.hours.value = parts[0]; fields.minutes.value = parts[1]; fields.seconds.value = parts[2];
-    }
+    fill(state);
   };
 
-  document.getElementById("set-form").addEventListener("submit", function (event) {
+  form.addEventListener("input", function () { edited = true; });
+  // Leaving the fields for another control of the page gives them back to the program; a tap on
+  // nothing (a phone's keyboard closing) keeps what was typed.
+  form.addEventListener("focusout", function (event) {
+    if (event.relatedTarget && !form.contains(event.relatedTarget)) {
+      edited = false;
+      fill(connection.state);
+    }
+  });
+  Array.prototype.forEach.call(form.querySelectorAll("input"), function (input) {
+    input.addEventListener("keydown", function (event) {
+      if (event.key !== "Escape") return;
+      edited = false;
+      input.blur();
+      fill(connection.state);
+    });
+  });
+  form.addEventListener("submit", function (event) {
     event.preventDefault();
     var time = ["hours", "minutes", "seconds"].map(function (name) {
       return document.getElementById(name + "-field").hidden ? "00" : two(fields[name].value);
     }).join(":");
-    send("Set " + time, "set", { time: time });
+    setId = send("Set " + time, "set", { time: time });
   });
+
+  // Any other command: what was typed and not set is dropped, and the fields follow again.
+  function command(label, tag, payload) {
+    edited = false;
+    send(label, tag, payload);
+    fill(connection.state);
+  }
   startPause.addEventListener("click", function () {
-    var running = connection.state && connection.state.running;
-    send(running ? "Pause" : "Start", running ? "pause" : "start");
+    var next = connection.state && connection.state.timer ? action(connection.state) : "start";
+    command(ACTION_TEXT[next], next);
   });
-  document.getElementById("stop").addEventListener("click", function () { send("Stop", "stop"); });
-  document.getElementById("reset").addEventListener("click", function () { send("Reset", "reset"); });
-  document.getElementById("minus").addEventListener("click", function () { send("−1 min", "add", { seconds: -60 }); });
-  document.getElementById("plus").addEventListener("click", function () { send("+1 min", "add", { seconds: 60 }); });
+  document.getElementById("stop").addEventListener("click", function () { command("Stop", "stop"); });
+  document.getElementById("reset").addEventListener("click", function () { command("Reset", "reset"); });
+  document.getElementById("minus").addEventListener("click", function () { command("−1 minute", "add", { seconds: -60 }); });
+  document.getElementById("plus").addEventListener("click", function () { command("+1 minute", "add", { seconds: 60 }); });
   Array.prototype.forEach.call(document.querySelectorAll("button.level"), function (b) {
     b.addEventListener("click", function () {
-      send(b.textContent, "brightness", { level: b.getAttribute("data-level") });
+      command(b.textContent, "brightness", { level: b.getAttribute("data-level") });
     });
   });
 });

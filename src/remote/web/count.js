@@ -65,8 +65,11 @@ var Quorvane = (function () {
     return e;
   }
 
-  // Digits in an <svg> that fills its box: one row as on the display, or, where the box is tall
-  // (a phone upright), a pair of digits per row, whichever draws the digits larger.
+  // The ways the pairs of digits may lie in rows: one row as on the display; for six digits the
+  // hours over minutes and seconds (a tablet upright), or a pair to a row (a phone upright).
+  var GROUPINGS = { 1: [[[0]]], 2: [[[0, 1]], [[0], [1]]], 3: [[[0, 1, 2]], [[0], [1, 2]], [[0], [1], [2]]] };
+
+  // Digits in an <svg> that fills its box, in whichever of the groupings draws them largest.
   function Digits(box, digits, captions) {
     this.box = box;
     this.digits = digits;
@@ -109,17 +112,16 @@ var Quorvane = (function () {
       }
       this.pairs.push({ g: g, left: left, right: right, bottom: bottom });
     }
-    // Colon dots between the pairs: part of the single row only.
-    this.dots = make("g", {}, this.svg);
-    l.dots.forEach(function (r) {
-      make("ellipse", { cx: r[0] + r[2] / 2, cy: r[1] + r[3] / 2, rx: Math.min(r[2], r[3]) / 2,
-                        ry: Math.min(r[2], r[3]) / 2, "class": "dot" }, this.dots);
+    // Colon dots, two between each pair and the next: shown where both lie in one row.
+    this.dots = l.dots.map(function (r, j) {
+      var e = make("ellipse", { cx: r[0] + r[2] / 2, cy: r[1] + r[3] / 2, rx: Math.min(r[2], r[3]) / 2,
+                                ry: Math.min(r[2], r[3]) / 2, "class": "dot" }, this.svg);
+      return { e: e, after: Math.floor(j / 2) };
     }, this);
     if (this.captions) {
       var c = l.label6, s = c[3] * TWIPS_PER_POINT;
       this.label6 = make("text", { x: c[0] + c[2] / 2, y: c[1] + 0.89 * s, "font-size": s,
                                    "text-anchor": "middle", "class": "label6" }, this.svg);
-      this.label6Top = c[1];
     }
     this.top = this.captions ? Math.min(l.top, l.label6[1]) : l.top;
   };
@@ -127,47 +129,58 @@ var Quorvane = (function () {
   Digits.prototype.arrange = function () {
     var width = this.box.clientWidth, height = this.box.clientHeight;
     if (!width || !height) return;
-    var l = this.layout, margin = 240, self = this;
-    var rowLeft = Math.min.apply(null, this.pairs.map(function (q) { return q.left; }));
-    var rowRight = Math.max.apply(null, this.pairs.map(function (q) { return q.right; }));
-    var rowBottom = Math.max.apply(null, this.pairs.map(function (q) { return q.bottom; }));
-    if (this.label6) {
-      var c = l.label6;
-      rowLeft = Math.min(rowLeft, c[0]);
-      rowRight = Math.max(rowRight, c[0] + c[2]);
-    }
-    var row = { w: rowRight - rowLeft + 2 * margin, h: rowBottom - this.top + 2 * margin };
-    // Stacked: each pair under the one before, its left edge on the first pair's.
-    var pairWidth = Math.max.apply(null, this.pairs.map(function (q) { return q.right - q.left; }));
-    var pairHeight = Math.max.apply(null, this.pairs.map(function (q) { return q.bottom - l.top; }));
-    var gap = 600;
-    var headroom = this.label6 ? l.top - this.top : 0;
-    var stack = { w: pairWidth + 2 * margin,
-                  h: headroom + this.pairs.length * pairHeight + (this.pairs.length - 1) * gap + 2 * margin };
-    var rowScale = Math.min(width / row.w, height / row.h);
-    var stackScale = Math.min(width / stack.w, height / stack.h);
-    var stacked = this.pairs.length > 1 && stackScale > rowScale * 1.15;
-    this.stacked = stacked;
-    this.dots.style.display = stacked ? "none" : "";
-    if (!stacked) {
-      this.pairs.forEach(function (q) { q.g.removeAttribute("transform"); });
-      if (this.label6) this.label6.removeAttribute("transform");
-      this.svg.setAttribute("viewBox", [rowLeft - margin, this.top - margin, row.w, row.h].join(" "));
-    } else {
-      var x0 = this.pairs[0].left;
-      this.pairs.forEach(function (q, i) {
-        q.g.setAttribute("transform", "translate(" + (x0 - q.left + (pairWidth - (q.right - q.left)) / 2) + " " +
-                         i * (pairHeight + gap) + ")");
+    var l = this.layout, margin = 240, gap = 600, pairs = this.pairs, label6 = this.label6;
+    var pairHeight = Math.max.apply(null, pairs.map(function (q) { return q.bottom - l.top; }));
+    var headroom = label6 ? l.top - this.top : 0;
+    var best = null;
+    GROUPINGS[pairs.length].forEach(function (rows) {
+      var spans = rows.map(function (row) {
+        return { left: Math.min.apply(null, row.map(function (i) { return pairs[i].left; })),
+                 right: Math.max.apply(null, row.map(function (i) { return pairs[i].right; })) };
       });
-      var centre = x0 + pairWidth / 2;
-      if (this.label6) {
-        // The caption is wider than a pair of digits: narrowed to fit over them.
-        var c6 = l.label6, mid = c6[0] + c6[2] / 2;
-        var k = Math.min(1, pairWidth / (this.label6.getComputedTextLength() || c6[2]));
-        this.label6.setAttribute("transform", "translate(" + centre + " " + c6[1] + ") scale(" + k + ") translate(" +
-                                 -mid + " " + -c6[1] + ")");
+      var left = Math.min.apply(null, spans.map(function (s) { return s.left; }));
+      var right = Math.max.apply(null, spans.map(function (s) { return s.right; }));
+      var w = Math.max.apply(null, spans.map(function (s) { return s.right - s.left; }));
+      if (rows.length === 1 && label6) {
+        // One row: the caption keeps its place over the digits, as on the display.
+        left = Math.min(left, l.label6[0]);
+        right = Math.max(right, l.label6[0] + l.label6[2]);
+        w = right - left;
       }
-      this.svg.setAttribute("viewBox", [centre - stack.w / 2, this.top - margin, stack.w, stack.h].join(" "));
+      var h = headroom + rows.length * pairHeight + (rows.length - 1) * gap;
+      var scale = Math.min(width / (w + 2 * margin), height / (h + 2 * margin));
+      // Fewer rows unless more rows are clearly larger.
+      if (!best || scale > best.scale * 1.02)
+        best = { rows: rows, spans: spans, left: left, w: w, h: h, scale: scale };
+    });
+    this.rows = best.rows.length;
+    var viewWidth = best.w + 2 * margin, viewHeight = best.h + 2 * margin;
+    if (best.rows.length === 1) {
+      pairs.forEach(function (q) { q.g.removeAttribute("transform"); });
+      this.dots.forEach(function (d) { d.e.removeAttribute("transform"); d.e.style.display = ""; });
+      if (label6) label6.removeAttribute("transform");
+      this.svg.setAttribute("viewBox", [best.left - margin, this.top - margin, viewWidth, viewHeight].join(" "));
+    } else {
+      // Each row centred under the one before.
+      var centre = best.left + best.w / 2, rowOf = [], shift = [];
+      best.rows.forEach(function (row, r) {
+        var s = best.spans[r];
+        var move = "translate(" + (centre - (s.left + s.right) / 2) + " " + r * (pairHeight + gap) + ")";
+        row.forEach(function (i) { rowOf[i] = r; shift[i] = move; pairs[i].g.setAttribute("transform", move); });
+      });
+      this.dots.forEach(function (d) {
+        var shown = rowOf[d.after] === rowOf[d.after + 1];
+        d.e.style.display = shown ? "" : "none";
+        if (shown) d.e.setAttribute("transform", shift[d.after]);
+      });
+      if (label6) {
+        // The caption is wider than a row of digits: narrowed to fit over them.
+        var c6 = l.label6, mid = c6[0] + c6[2] / 2;
+        var k = Math.min(1, best.w / (label6.getComputedTextLength() || c6[2]));
+        label6.setAttribute("transform", "translate(" + centre + " " + c6[1] + ") scale(" + k + ") translate(" +
+                            -mid + " " + -c6[1] + ")");
+      }
+      this.svg.setAttribute("viewBox", [centre - viewWidth / 2, this.top - margin, viewWidth, viewHeight].join(" "));
     }
     this.svg.setAttribute("preserveAspectRatio", "xMidYMid meet");
   };
@@ -190,7 +203,7 @@ var Quorvane = (function () {
     if (!this.label6) return;
     if (this.label6.textContent !== text) {
       this.label6.textContent = text;
-      if (this.stacked) this.arrange();  // narrowed to the new text's width
+      if (this.rows > 1) this.arrange();  // narrowed to the new text's width
     }
     this.label6.style.visibility = shown ? "visible" : "hidden";
   };
@@ -355,6 +368,8 @@ var Quorvane = (function () {
   var PING_EVERY = 5000;  // steady: a sample every few seconds
   var PING_BURST = 8;     // samples at connect and on return to the page
   var PONG_TIMEOUT = 1500;
+  var QUIET = 1000;       // this long without a word from the program, and the line is checked
+  var LATE = 500;         // a timer this late ran after a freeze or a sleep, not on time
   var TICK_GRACE = 750;   // how late a tick's message may be before the line is checked
   var BACKOFF_MIN = 500, BACKOFF_MAX = 10000;
 
@@ -373,11 +388,21 @@ var Quorvane = (function () {
     this.onstatus = function () {};
     this.onstate = function () {};
     this.onanswer = function () {};
+    this.opened = 0;        // sockets opened, for tests
+    this.everWelcomed = false;
     var self = this;
+    function afresh() {
+      // Back from a sleep or a freeze the two clocks may have moved apart, and a ping sent before
+      // it says nothing about the line now: sample afresh.
+      if (!self.welcomed) return;
+      clearTimeout(self.pongTimer);
+      self.pingSent = null;
+      self.resync(true);
+    }
     document.addEventListener("visibilitychange", function () {
-      // Back from a sleep the two clocks may have moved apart: sample afresh.
-      if (document.visibilityState === "visible" && self.welcomed) self.resync(true);
+      if (document.visibilityState === "visible") afresh();
     });
+    document.addEventListener("resume", afresh);
     window.addEventListener("online", function () {
       if (self.socket && self.welcomed) self.resync(true);
       else self.reconnectNow();
@@ -409,6 +434,7 @@ var Quorvane = (function () {
       return;
     }
     this.socket = socket;
+    ++this.opened;
     // A server that accepts and then says nothing is as good as gone.
     this.openTimer = setTimeout(function () { if (self.socket === socket && !self.welcomed) self.drop(); }, 5000);
     socket.onopen = function () {
@@ -452,9 +478,11 @@ var Quorvane = (function () {
   Connection.prototype.receive = function (m, received) {
     var p = m.payload || {};
     this.lastHeard = received;
+    this.listen();
     if (m.tag === "welcome") {
       clearTimeout(this.openTimer);
       this.welcomed = true;
+      this.everWelcomed = true;
       this.attempt = 0;
       this.role = p.role;
       // One-way until the first pong: good to a round trip, replaced by any real sample.
@@ -500,11 +528,26 @@ var Quorvane = (function () {
     var t0 = clientNow();
     if (!this.send({ tag: "ping", payload: { t0: t0 } })) return;
     this.pingSent = t0;
+    var due = Date.now() + PONG_TIMEOUT;
     this.pongTimer = setTimeout(function () {
-      // No answer in time: the program is stopped or the way to it is gone.
       self.pingSent = null;
+      // Run long after its time, the page was frozen or asleep, and the answer may be waiting
+      // behind this timer: ask again rather than drop a line that may be healthy.
+      if (Date.now() - due > LATE) {
+        self.ping();
+        return;
+      }
+      // No answer in time: the program is stopped or the way to it is gone.
       self.drop();
     }, PONG_TIMEOUT);
+  };
+
+  // Every message rearms this: a program that has said nothing for a second is asked, so that a
+  // stopped one is noticed within a few seconds, counting or not.
+  Connection.prototype.listen = function () {
+    var self = this;
+    clearTimeout(this.quietTimer);
+    this.quietTimer = setTimeout(function () { if (self.welcomed) self.ping(); }, QUIET);
   };
 
   // A burst of samples now, then one every few seconds.
@@ -542,6 +585,7 @@ var Quorvane = (function () {
     clearInterval(this.pingTimer);
     clearTimeout(this.tickWatch);
     clearTimeout(this.pongTimer);
+    clearTimeout(this.quietTimer);
     clearTimeout(this.openTimer);
     this.pingSent = null;
     this.welcomed = false;
@@ -707,53 +751,164 @@ var Quorvane = (function () {
     return ok;
   };
 
+  // ---- the screen kept on -------------------------------------------------------------------
+
+  // The screen wake lock, where the browser gives it (only to pages in a secure context: not to
+  // a page over plain HTTP on the LAN). The browser lets go of it whenever the page is hidden.
+  function ScreenLock() {
+    this.wanted = false;
+    this.lock = null;
+    this.asking = false;
+    var self = this;
+    document.addEventListener("visibilitychange", function () { self.keep(self.wanted); });
+  }
+  ScreenLock.prototype.available = function () {
+    return !!(window.isSecureContext && navigator.wakeLock);
+  };
+  ScreenLock.prototype.keep = function (on) {
+    var self = this;
+    this.wanted = on;
+    if (!this.available()) return;
+    if (!on && this.lock) {
+      this.lock.release();
+      this.lock = null;
+    } else if (on && !this.lock && !this.asking && document.visibilityState === "visible") {
+      this.asking = true;
+      navigator.wakeLock.request("screen").then(function (lock) {
+        self.asking = false;
+        self.lock = lock;
+        lock.addEventListener("release", function () { if (self.lock === lock) self.lock = null; });
+        if (!self.wanted) self.keep(false);
+      }, function () {
+        self.asking = false;  // refused (battery saver, no user activation): the screen may lock
+      });
+    }
+  };
+
   // ---- page setup shared by /show and /control -----------------------------------------------
 
+  // A headline to read from a few metres, and what to do in smaller words.
   var STATUS_TEXT = {
-    connecting: "Connecting…",
-    reconnecting: "Not connected: reconnecting…",
-    nokey: "This link has no key. Open the link from Quorvane's Remote window.",
-    unauthorised: "Wrong key: this link is not valid (new keys may have been made). Open the link from Quorvane's Remote window.",
-    newkeys: "Quorvane made new keys: open the new link from its Remote window.",
-    ratelimited: "Too many wrong keys from this device: trying again shortly…",
-    protocol: "This page does not match the running Quorvane. Reload the page."
+    connecting: ["Connecting…"],
+    reconnecting: ["Not connected", "Reconnecting to Quorvane…"],
+    nokey: ["This link has no key.", "Open the link from Quorvane's Remote window."],
+    unauthorised: ["Wrong key: this link is not valid.",
+                   "New keys may have been made: open the link from Quorvane's Remote window."],
+    newkeys: ["Quorvane made new keys.", "Open the new link from its Remote window."],
+    ratelimited: ["Too many wrong keys from this device.", "Trying again shortly…"],
+    protocol: ["This page does not match the running Quorvane.", "Reload the page."]
   };
+  // What may be mended by loading the page again.
+  var RELOAD_HELPS = { reconnecting: true, ratelimited: true, protocol: true };
+  var NOTICE_FOR = 10000;     // the notice row goes on its own after this
+  var UNREACHABLE_AFTER = 10000;
 
   function options() {
     var params = new URLSearchParams(location.search);
     return { nocaptions: params.has("nocaptions"), mirror: params.has("mirror") };
   }
 
-  // Wires the shared parts of a page: the connection, the digits, the status line and the tap
-  // that turns the sound on. Returns {connection, view}.
-  function setUp(page) {
-    var connection = new Connection(page);
-    var view = new View(document.getElementById("count"), connection, options());
-    var status = document.getElementById("status");
+  // The row at the top: the sound notice (and on /show the full-screen button), never over the
+  // digits; gone when dismissed and on its own after a while. A tap anywhere turns the sound on,
+  // before and after.
+  function setUpNotice(view, page) {
+    var notice = document.getElementById("notice");
     var sound = document.getElementById("sound");
-    connection.onstatus = function (kind, detail) {
-      document.body.setAttribute("data-connection", kind);
-      var text = STATUS_TEXT[kind] || "";
-      if (kind === "connected" && detail === "view" && page === "control")
-        text = "This is a view link: it can watch the count but not control it.";
-      status.textContent = text;
-      status.hidden = !text;
-    };
-    connection.onstate = function () { view.update(); };
-    connection.onstatus("connecting");
+    var close = document.getElementById("notice-close");
+    var full = document.getElementById("fullscreen");
+    var canFull = !!(full && document.fullscreenEnabled && document.documentElement.requestFullscreen);
+    var timer = null;
 
-    function enable() {
-      if (view.enableSound()) {
-        sound.hidden = true;
-        document.removeEventListener("pointerdown", enable, true);
-        document.removeEventListener("keydown", enable, true);
-      }
+    function show() {
+      if (sound.hidden && !canFull) return;
+      notice.hidden = false;
+      clearTimeout(timer);
+      timer = setTimeout(hide, NOTICE_FOR);
+    }
+    function hide() {
+      clearTimeout(timer);
+      notice.hidden = true;
+    }
+    function enable(event) {
+      if (event && event.target === close) return;  // putting the notice away is not asking for sound
+      if (!view.enableSound()) return;
+      sound.hidden = true;
+      if (!canFull) hide();
+      document.removeEventListener("pointerdown", enable, true);
+      document.removeEventListener("keydown", enable, true);
     }
     sound.addEventListener("click", enable);
     document.addEventListener("pointerdown", enable, true);
     document.addEventListener("keydown", enable, true);
+    close.addEventListener("click", hide);
+    notice.addEventListener("keydown", function (event) { if (event.key === "Escape") hide(); });
 
-    window.quorvane = { connection: connection, view: view };
+    if (canFull) {
+      full.hidden = false;
+      full.addEventListener("click", function () {
+        if (document.fullscreenElement) document.exitFullscreen();
+        else document.documentElement.requestFullscreen({ navigationUI: "hide" }).catch(function () {});
+      });
+      document.addEventListener("fullscreenchange", function () {
+        full.textContent = document.fullscreenElement ? "Leave full screen" : "Full screen";
+        if (document.fullscreenElement) hide();
+      });
+      // A tap on the digits brings the row back, for the full-screen button.
+      document.querySelector(".stage").addEventListener("click", show);
+    }
+    show();
+    return { show: show, hide: hide };
+  }
+
+  // Wires the shared parts of a page: the connection, the digits, the status banner, the notice
+  // row and the screen lock. Returns {connection, view}.
+  function setUp(page) {
+    var connection = new Connection(page);
+    var view = new View(document.getElementById("count"), connection, options());
+    var status = document.getElementById("status");
+    var statusText = document.getElementById("status-text");
+    var statusDetail = document.getElementById("status-detail");
+    var reload = document.getElementById("reload");
+    var started = Date.now();
+    var screenLock = new ScreenLock();
+    reload.addEventListener("click", function () { location.reload(); });
+
+    connection.statuses = [];  // [kind, time] as they came, for tests
+    connection.onstatus = function (kind, detail) {
+      document.body.setAttribute("data-connection", kind);
+      connection.statuses.push([kind, clientNow()]);
+      if (connection.statuses.length > 100) connection.statuses.shift();
+      var text = STATUS_TEXT[kind] || [];
+      if (kind === "connected" && detail === "view" && page === "control")
+        text = ["This is a view link: it can watch the count but not control it."];
+      var unreachable = (kind === "connecting" || kind === "reconnecting") && !connection.everWelcomed &&
+                        Date.now() - started >= UNREACHABLE_AFTER;
+      if (unreachable)
+        text = ["Cannot reach Quorvane", "at " + location.host + ". Is it running with its remote control on, " +
+                "and is this device on the same network? Trying again…"];
+      statusText.textContent = text[0] || "";
+      statusDetail.textContent = text[1] || "";
+      statusDetail.hidden = !text[1];
+      status.hidden = !text.length;
+      reload.hidden = !(RELOAD_HELPS[kind] || unreachable);
+    };
+    connection.onstate = function () {
+      view.update();
+      var s = connection.state;
+      screenLock.keep(page === "show" || !!(s && (s.running || s.ringing)));
+    };
+    connection.onstatus("connecting");
+    // Still nothing from the program: say so, once the socket has had its chance.
+    setTimeout(function () {
+      if (!connection.everWelcomed && !connection.stopped) {
+        var kind = document.body.getAttribute("data-connection");
+        if (kind === "connecting" || kind === "reconnecting") connection.onstatus(kind);
+      }
+    }, UNREACHABLE_AFTER);
+    if (page === "show") screenLock.keep(true);
+
+    var notice = setUpNotice(view, page);
+    window.quorvane = { connection: connection, view: view, notice: notice, screenLock: screenLock };
     connection.start();
     return window.quorvane;
   }

@@ -50,7 +50,9 @@ class Browser:
         self._proc = None
 
     def __enter__(self):
-        from selenium import webdriver  # Debian's python3-selenium: only where the browser tests run
+        # Debian's python3-selenium: only where the browser tests run
+        from selenium import webdriver
+        from selenium.webdriver.chromium.remote_connection import ChromiumRemoteConnection
 
         os.makedirs(self.folder, exist_ok=True)
         port = free_port()
@@ -66,7 +68,9 @@ class Browser:
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         url = f"http://127.0.0.1:{port}"
         procs.wait_until(lambda: _answers(port), 15, 0.05, "chromedriver did not start")
-        self.driver = webdriver.Remote(command_executor=url, options=options)
+        # Chromium's own connection: it carries DevTools commands (cdp()) besides WebDriver's.
+        executor = ChromiumRemoteConnection(url, vendor_prefix="goog", browser_name="chrome")
+        self.driver = webdriver.Remote(command_executor=executor, options=options)
         self.driver.set_window_size(*self.size)
         self._seen = []
         return self
@@ -91,6 +95,16 @@ class Browser:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
+
+    def cdp(self, command, **params):
+        """A DevTools command, as selenium's execute_cdp_cmd sends it: cdp("Page.setWebLifecycleState",
+        state="frozen")."""
+        return self.driver.execute("executeCdpCommand", {"cmd": command, "params": params})["value"]
+
+    def viewport(self, width, height, mobile=False):
+        """The page's viewport made exactly width x height CSS pixels, whatever the window's frame."""
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                 mobile=mobile)
 
     def wait(self, script, timeout=10.0, message=None, *args):
         """Polls a script until it returns something truthy; returns that."""
