@@ -3,6 +3,7 @@
 // read into a command, a page or a refusal, and the watch over a connection's bytes. A command
 // is always one of ours with printable arguments; a page is always a plain name under :/web/;
 // the watch gives the same verdict however the bytes are cut.
+#include "commandcheck.h"
 #include "fuzzing.h"
 #include "remote/apirequest.h"
 #include "remote/httpframing.h"
@@ -29,9 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case ApiRequest::Kind::Command:
         check(method == "GET", "a command by another method than GET");
         check(verbNamed(r.command) != nullptr, "a command that is not ours", r.command);
-        if (const auto* text = std::get_if<QString>(&r.argument))
-            for (QChar c : *text)
-                check(c.unicode() >= 0x20 && c.unicode() != 0x7f, "a control character in an argument");
+        for (const Value* v : {&r.arguments.argument, &r.arguments.other, &r.arguments.flag})
+            if (const auto* text = std::get_if<QString>(v))
+                for (QChar c : *text)
+                    check(c.unicode() >= 0x20 && c.unicode() != 0x7f, "a control character in an argument");
+        if (const Reading read = readCommand(r.command, r.arguments, r.timer);
+            const auto* c = std::get_if<Command>(&read))
+            checkCommand(*c);
         break;
     case ApiRequest::Kind::Page: {
         check(r.resource.startsWith(QStringLiteral(":/web/")), "a page outside :/web/", r.resource);

@@ -29,9 +29,10 @@ void limitParser(RequestParser& parser);
 int statusOfParseError(const boost::system::error_code& error, QByteArrayView start);
 
 struct Routing {
-    enum class Kind { Api, Page, WebSocket, Refused };
+    // Preflight: OPTIONS for the state, the one command other sites' dashboards may read.
+    enum class Kind { Api, Page, WebSocket, Preflight, Refused };
     Kind kind = Kind::Refused;
-    ApiRequest api;      // Api and Page: as readApiRequest read it
+    ApiRequest api;        // Api and Page: as readApiRequest read it
     bool headOnly = false; // HEAD: the answer without its body
     bool keepAlive = false;
     // Refused: the status and a one-line reason; closeAfter when the rest of the connection's
@@ -39,8 +40,11 @@ struct Routing {
     int status = 0;
     QString reason;
     bool closeAfter = false;
-    QByteArray origin; // WebSocket: as sent, empty when none
+    QByteArray origin;   // WebSocket: as sent, empty when none
     bool wsPath = false; // WebSocket: at /ws
+    // Api: the answer may be read by any site's page (the state only; the key still guards it,
+    // and no cookie is ever set, so another site gains nothing it could not ask for itself).
+    bool anyOrigin = false;
 };
 
 // headBytes: the length of the head as the parser took it (its limit holds back only a head that

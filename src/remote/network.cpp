@@ -26,6 +26,7 @@
 #include <boost/beast/websocket/stream.hpp>
 #include <deque>
 #include <thread>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRemote)
 
@@ -41,22 +42,22 @@ using Clock = std::chrono::milliseconds;
 namespace {
 
 // Time limits of a connection that is not an established WebSocket.
-constexpr auto kHttpIdle = 30s;      // between requests
-constexpr auto kHeadTime = 10s;      // the whole head, from its first byte
-constexpr auto kWriteTime = 30s;     // an answer, to a client that does not read
-constexpr auto kLingerTime = 1s;     // reading what a refused client still sends before closing
+constexpr auto kHttpIdle = 30s;  // between requests
+constexpr auto kHeadTime = 10s;  // the whole head, from its first byte
+constexpr auto kWriteTime = 30s; // an answer, to a client that does not read
+constexpr auto kLingerTime = 1s; // reading what a refused client still sends before closing
 constexpr std::size_t kLingerBytes = 64 * 1024;
 // WebSocket clients.
 constexpr auto kHelloTime = 5s;
-constexpr auto kCloseTime = 5s;      // the close handshake, then the socket goes
-constexpr auto kSweepEvery = 15s;    // pings, and the idle and stalled found
+constexpr auto kCloseTime = 5s;   // the close handshake, then the socket goes
+constexpr auto kSweepEvery = 15s; // pings, and the idle and stalled found
 constexpr auto kIdleTime = 60s;
-constexpr auto kStallTime = 30s;     // a write that does not move
-constexpr std::size_t kMaxUnsent = 256 * 1024; // stop reading from a client above this
+constexpr auto kStallTime = 30s;                 // a write that does not move
+constexpr std::size_t kMaxUnsent = 256 * 1024;   // stop reading from a client above this
 constexpr std::size_t kDropUnsent = 1024 * 1024; // and drop it above this
 constexpr double kMessagesPerSecond = 20;
 constexpr double kMessageBurst = 40;
-constexpr int kBeforeHello = 4; // messages other than hello a client may send before it
+constexpr int kBeforeHello = 4;      // messages other than hello a client may send before it
 constexpr auto kAcceptPause = 100ms; // after the process ran out of file descriptors
 constexpr int kProtocol = 1;
 constexpr int kLogsPerMinute = 20;
@@ -131,9 +132,7 @@ struct Network::Impl {
     std::unique_ptr<asio::steady_timer> listTimer;
     std::thread thread;
 
-    Clock now() const {
-        return std::chrono::duration_cast<Clock>(std::chrono::steady_clock::now() - epoch);
-    }
+    Clock now() const { return std::chrono::duration_cast<Clock>(std::chrono::steady_clock::now() - epoch); }
 
     // A flood of hostile input must not become a flood in the log.
     void refusedLog(const QString& line) {
@@ -175,9 +174,8 @@ struct Network::Impl {
             gui.get(),
             [this, command, role, done = std::move(done)]() mutable {
                 Outcome outcome = setup.run(command, role);
-                asio::post(*io, [done = std::move(done), outcome = std::move(outcome)]() mutable {
-                    done(outcome);
-                });
+                asio::post(
+                    *io, [done = std::move(done), outcome = std::move(outcome)]() mutable { done(outcome); });
             },
             Qt::QueuedConnection);
     }
@@ -221,10 +219,9 @@ private:
         parser_.emplace();
         limitParser(*parser_);
         stream_.expires_after(kHeadTime);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                    self->onHead(ec, n);
-                                });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->onHead(ec, n); });
     }
 
     void onHead(beast::error_code ec, std::size_t headBytes) {
@@ -232,14 +229,18 @@ private:
             net_.refusedLog(QStringLiteral("%1: request head too slow").arg(address_));
             return;
         }
-        if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::operation_aborted ||
-            ec == asio::error::connection_reset)
+        if (ec == http::error::end_of_stream || ec == asio::error::eof ||
+            ec == asio::error::operation_aborted || ec == asio::error::connection_reset)
             return;
         if (ec) {
             const auto start = buffer_.cdata();
-            const int status = statusOfParseError(
-                ec, QByteArrayView(static_cast<const char*>(start.data()), qsizetype(std::min<std::size_t>(start.size(), 256))));
-            net_.refusedLog(QStringLiteral("%1 %2: %3").arg(address_).arg(status).arg(QString::fromStdString(ec.message())));
+            const int status =
+                statusOfParseError(ec, QByteArrayView(static_cast<const char*>(start.data()),
+                                                      qsizetype(std::min<std::size_t>(start.size(), 256))));
+            net_.refusedLog(QStringLiteral("%1 %2: %3")
+                                .arg(address_)
+                                .arg(status)
+                                .arg(QString::fromStdString(ec.message())));
             return answer(error(status, reasonPhrase(status), 11, false), true);
         }
         const auto& head = parser_->get();
@@ -256,6 +257,8 @@ private:
             return answer(page(r.api, version, !close), close, r.headOnly);
         case Routing::Kind::Api:
             return command(r, version, close);
+        case Routing::Kind::Preflight:
+            return answer(preflight(version, !close), close);
         case Routing::Kind::WebSocket:
             if (body)
                 return answer(error(400, QStringLiteral("a body with an upgrade"), version, false), true);
@@ -263,30 +266,43 @@ private:
         }
     }
 
+    Response preflight(unsigned version, bool keepAlive) const {
+        Response res{http::status::no_content, version};
+        common(res, version, keepAlive);
+        res.set(http::field::access_control_allow_origin, "*");
+        res.set(http::field::access_control_allow_methods, "GET");
+        res.set(http::field::access_control_allow_headers, "Authorization");
+        res.set(http::field::access_control_max_age, "600");
+        return res;
+    }
+
     void command(const Routing& r, unsigned version, bool close) {
+        anyOrigin_ = r.anyOrigin;
         if (net_.failedKeys.blocked(address_, net_.now())) {
             net_.refusedLog(QStringLiteral("%1 429: too many wrong keys").arg(address_));
-            return answer(error(429, QStringLiteral("too many wrong keys; try later"), version, !close), close,
-                          r.headOnly);
+            return answer(error(429, QStringLiteral("too many wrong keys; try later"), version, !close),
+                          close, r.headOnly);
         }
         const Role role = net_.checkKey(address_, r.api.key);
         if (role == Role::None) {
             const bool none = r.api.key.isEmpty();
-            net_.refusedLog(QStringLiteral("%1 401: %2").arg(address_, none ? QStringLiteral("no key")
-                                                                            : QStringLiteral("wrong key")));
-            return answer(error(401, none ? QStringLiteral("a key is needed") : QStringLiteral("wrong key"), version,
-                                !close),
+            net_.refusedLog(
+                QStringLiteral("%1 401: %2")
+                    .arg(address_, none ? QStringLiteral("no key") : QStringLiteral("wrong key")));
+            return answer(error(401, none ? QStringLiteral("a key is needed") : QStringLiteral("wrong key"),
+                                version, !close),
                           close, r.headOnly);
         }
-        const Reading reading = readCommand(r.api.command, r.api.argument, r.api.timer);
+        const Reading reading = readCommand(r.api.command, r.api.arguments, r.api.timer);
         if (const auto* refusal = std::get_if<Refusal>(&reading)) {
-            net_.refusedLog(QStringLiteral("%1 %2: %3").arg(address_).arg(refusal->status).arg(refusal->reason));
+            net_.refusedLog(
+                QStringLiteral("%1 %2: %3").arg(address_).arg(refusal->status).arg(refusal->reason));
             return answer(error(refusal->status, refusal->reason, version, !close), close, r.headOnly);
         }
         const Command& c = std::get<Command>(reading);
         if (role == Role::View && c.verb != Verb::State)
-            return answer(error(401, QStringLiteral("the view key allows only the state"), version, !close), close,
-                          r.headOnly);
+            return answer(error(401, QStringLiteral("the view key allows only the state"), version, !close),
+                          close, r.headOnly);
         if (net_.fromSnapshot(c))
             return answer(jsonAnswer(200, net_.state->state, version, !close), close, r.headOnly);
         // Nothing more is read from this connection until the answer is written.
@@ -349,6 +365,8 @@ private:
     }
 
     void answer(Response res, bool close, bool headOnly = false) {
+        if (std::exchange(anyOrigin_, false))
+            res.set(http::field::access_control_allow_origin, "*");
         res.content_length(res.body().size());
         if (headOnly)
             res.body().clear(); // the length stays that of GET's body
@@ -387,6 +405,7 @@ private:
     beast::flat_buffer buffer_{2 * kMaxHead};
     std::optional<RequestParser> parser_;
     std::unique_ptr<Response> response_;
+    bool anyOrigin_ = false; // the answer being made is the state's: readable by any site
     Admission::Slot slot_;
     QString address_;
     std::size_t lingered_ = 0;
@@ -429,8 +448,9 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
     Clock pingSent{};
 
     void start(const http::request<http::string_body>& request, std::uint16_t refusal, const QString& why) {
-        ws.set_option(websocket::stream_base::timeout{std::chrono::duration_cast<std::chrono::steady_clock::duration>(kHeadTime),
-                                                      websocket::stream_base::none(), false});
+        ws.set_option(websocket::stream_base::timeout{
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(kHeadTime),
+            websocket::stream_base::none(), false});
         ws.read_message_max(std::size_t(kMaxMessage));
         ws.auto_fragment(false);
         ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
@@ -473,7 +493,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
             self->reading = false;
             if (ec) {
                 if (ec == websocket::error::message_too_big && !self->closing)
-                    self->close(std::uint16_t(websocket::close_code::too_big), QStringLiteral("message too big"));
+                    self->close(std::uint16_t(websocket::close_code::too_big),
+                                QStringLiteral("message too big"));
                 return;
             }
             const std::string text = beast::buffers_to_string(self->in.data());
@@ -486,7 +507,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
     // A bucket of messages, refilled kMessagesPerSecond; empty, the client goes.
     bool withinRate() {
         const Clock t = net.now();
-        tokens = std::min(kMessageBurst, tokens + double((t - lastRefill).count()) * kMessagesPerSecond / 1000.0);
+        tokens =
+            std::min(kMessageBurst, tokens + double((t - lastRefill).count()) * kMessagesPerSecond / 1000.0);
         lastRefill = t;
         if (tokens < 1)
             return false;
@@ -501,7 +523,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         lastSeen = net.now();
         if (!withinRate()) {
             net.refusedLog(QStringLiteral("%1 WebSocket closed: too many messages").arg(address));
-            return close(std::uint16_t(websocket::close_code::policy_error), QStringLiteral("too many messages"));
+            return close(std::uint16_t(websocket::close_code::policy_error),
+                         QStringLiteral("too many messages"));
         }
         if (!isText)
             return sendError(QStringLiteral("text messages only"));
@@ -515,7 +538,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
             if (m.tag == QLatin1String("hello"))
                 return hello(m.payload, m.id);
             if (++beforeHello > kBeforeHello)
-                return close(std::uint16_t(websocket::close_code::policy_error), QStringLiteral("hello first"));
+                return close(std::uint16_t(websocket::close_code::policy_error),
+                             QStringLiteral("hello first"));
             return sendError(QStringLiteral("hello first"), m.id);
         }
         if (m.tag == QLatin1String("ping")) {
@@ -523,14 +547,17 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
             if (!t0)
                 return sendError(QStringLiteral("t0: not a number"), m.id);
             return send(QStringLiteral("pong"),
-                        {{QStringLiteral("t0"), *t0}, {QStringLiteral("t1"), received}, {QStringLiteral("t2"), wallMs()}},
+                        {{QStringLiteral("t0"), *t0},
+                         {QStringLiteral("t1"), received},
+                         {QStringLiteral("t2"), wallMs()}},
                         m.id);
         }
         if (m.tag == QLatin1String("hello"))
             return sendError(QStringLiteral("hello only once"), m.id);
         const Reading command = readWsCommand(m);
         if (const auto* refusal = std::get_if<Refusal>(&command)) {
-            net.refusedLog(QStringLiteral("%1 WebSocket %2: %3").arg(address, m.tag.left(32), refusal->reason));
+            net.refusedLog(
+                QStringLiteral("%1 WebSocket %2: %3").arg(address, m.tag.left(32), refusal->reason));
             return sendError(refusal->reason, m.id);
         }
         const Command& c = std::get<Command>(command);
@@ -591,7 +618,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         net.listChanged();
     }
 
-    void send(const QString& tag, const QJsonObject& payload, const QJsonValue& id = QJsonValue(QJsonValue::Undefined)) {
+    void send(const QString& tag, const QJsonObject& payload,
+              const QJsonValue& id = QJsonValue(QJsonValue::Undefined)) {
         queue(std::make_shared<const std::string>(message(tag, payload, id)));
     }
 
@@ -617,16 +645,17 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         writing = true;
         writeSince = net.now();
         ws.text(true);
-        ws.async_write(asio::buffer(*out.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->writing = false;
-            if (ec)
-                return self->teardown();
-            self->unsent -= self->out.front()->size();
-            self->out.pop_front();
-            self->write();
-            if (self->unsent <= kMaxUnsent / 2)
-                self->read();
-        });
+        ws.async_write(asio::buffer(*out.front()),
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                           self->writing = false;
+                           if (ec)
+                               return self->teardown();
+                           self->unsent -= self->out.front()->size();
+                           self->out.pop_front();
+                           self->write();
+                           if (self->unsent <= kMaxUnsent / 2)
+                               self->read();
+                       });
     }
 
     void ping() {
@@ -686,7 +715,8 @@ void HttpSession::upgrade(const Routing& r) {
         why = QStringLiteral("too many wrong keys; try later");
     }
     stream_.expires_never();
-    auto client = std::make_shared<Network::Impl::Client>(net_, stream_.release_socket(), std::move(slot_), address_);
+    auto client =
+        std::make_shared<Network::Impl::Client>(net_, stream_.release_socket(), std::move(slot_), address_);
     client->start(parser_->get(), refusal, why);
 }
 
@@ -728,8 +758,8 @@ void Network::Impl::publish(std::shared_ptr<const Snapshot> snapshot) {
     if (state->changes.isEmpty())
         return;
     // One text for every client.
-    const auto text =
-        std::make_shared<const std::string>(message(QStringLiteral("state"), state->changes, QJsonValue(QJsonValue::Undefined)));
+    const auto text = std::make_shared<const std::string>(
+        message(QStringLiteral("state"), state->changes, QJsonValue(QJsonValue::Undefined)));
     for (const auto& weak : clients)
         if (const auto c = weak.lock(); c && c->greeted && !c->closing)
             c->queue(text);
@@ -835,7 +865,8 @@ bool Network::listen(quint16 port, QString* error) {
         if (!ec)
             acceptor->listen(asio::socket_base::max_listen_connections, ec);
         if (ec) {
-            if (ec == asio::error::address_family_not_supported || ec == boost::system::errc::address_not_available)
+            if (ec == asio::error::address_family_not_supported ||
+                ec == boost::system::errc::address_not_available)
                 continue;
             break;
         }
@@ -855,7 +886,9 @@ bool Network::listen(quint16 port, QString* error) {
 }
 
 void Network::publish(std::shared_ptr<const Snapshot> snapshot) {
-    asio::post(*impl_->io, [n = impl_.get(), snapshot = std::move(snapshot)]() mutable { n->publish(std::move(snapshot)); });
+    asio::post(*impl_->io, [n = impl_.get(), snapshot = std::move(snapshot)]() mutable {
+        n->publish(std::move(snapshot));
+    });
 }
 
 void Network::newKeys(const Keys& keys) {
