@@ -67,6 +67,15 @@ RemoteWindow::RemoteWindow(remote::RemoteService& service, QWidget* parent)
     switches->addWidget(new QLabel(QStringLiteral("Port"), this), 1, 1);
     switches->addWidget(oscPort_, 1, 2);
     layout->addLayout(switches);
+    // The display window keeps its own behaviour unless the user asks for these here.
+    displayOvertime_ = new QCheckBox(
+        QStringLiteral("Display window: count the overtime after zero, once the alarm is stopped"), this);
+    displayOvertime_->setObjectName(QStringLiteral("DisplayOvertime"));
+    displayMessage_ =
+        new QCheckBox(QStringLiteral("Display window: show the remote's message at the bottom"), this);
+    displayMessage_->setObjectName(QStringLiteral("DisplayMessage"));
+    layout->addWidget(displayOvertime_);
+    layout->addWidget(displayMessage_);
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("Problem"));
     problem_->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -105,6 +114,10 @@ RemoteWindow::RemoteWindow(remote::RemoteService& service, QWidget* parent)
 
     connect(httpOn_, &QCheckBox::toggled, this, &RemoteWindow::applyHttp);
     connect(oscOn_, &QCheckBox::toggled, this, &RemoteWindow::applyOsc);
+    for (QCheckBox* box : {displayOvertime_, displayMessage_})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            service_.setDisplayExtras(displayOvertime_->isChecked(), displayMessage_->isChecked());
+        });
     connect(httpPort_, &QSpinBox::editingFinished, this, &RemoteWindow::applyHttp);
     connect(oscPort_, &QSpinBox::editingFinished, this, &RemoteWindow::applyOsc);
     connect(newKeys, &QPushButton::clicked, &service_, &remote::RemoteService::newKeys);
@@ -144,7 +157,10 @@ void RemoteWindow::showOutcome(bool ok, QCheckBox* on, const QString& problem) {
 
 void RemoteWindow::refresh() {
     {
-        const QSignalBlocker a(httpOn_), b(oscOn_), c(httpPort_), d(oscPort_);
+        const QSignalBlocker a(httpOn_), b(oscOn_), c(httpPort_), d(oscPort_), e(displayOvertime_),
+            f(displayMessage_);
+        displayOvertime_->setChecked(service_.choices().displayOvertime);
+        displayMessage_->setChecked(service_.choices().displayMessage);
         httpOn_->setChecked(service_.server().isListening());
         oscOn_->setChecked(service_.osc().isListening());
         httpPort_->setValue(service_.server().isListening() ? service_.server().port()

@@ -43,6 +43,8 @@ private:
     QCheckBox* httpOn_ = nullptr;
     QSpinBox* httpPort_ = nullptr;
     QCheckBox* oscOn_ = nullptr;
+    QCheckBox* displayOvertime_ = nullptr;
+    QCheckBox* displayMessage_ = nullptr;
     QSpinBox* oscPort_ = nullptr;
     QLabel* problem_ = nullptr;
     QWidget* links_ = nullptr;
