@@ -118,7 +118,9 @@ def latency(s, screen, links, rounds):
 
 def viewers_rate(links, pid, count, seconds):
     async def run():
-        sockets = [(await remote.ws_connect(links, key=links.view, name=f"viewer {i}"))[0] for i in range(count)]
+        # One address holds at most 16 connections: the viewers come from several, as in a room.
+        sockets = [(await remote.ws_connect(links, key=links.view, name=f"viewer {i}",
+                                            local_addr=(f"127.0.0.{11 + i % 8}", 0)))[0] for i in range(count)]
 
         async def drain(ws):
             try:

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP side of the remote control: a request's method, path, query and Authorization header
-// read into a command, a page or a refusal, and the watch over a connection's bytes. A command
-// is always one of ours with printable arguments; a page is always a plain name under :/web/;
-// the watch gives the same verdict however the bytes are cut.
+// read into a command, a page or a refusal; and raw request bytes through the parser with our
+// limits and the routing, as the server reads them. A command is always one of ours with
+// printable arguments; a page is always a plain name under :/web/; a refusal is a status we
+// answer with; a head over the limit is never taken.
 #include "commandcheck.h"
 #include "fuzzing.h"
 #include "remote/apirequest.h"
-#include "remote/httpframing.h"
+#include "remote/httprequest.h"
+
+#include <set>
 
 using namespace quorvane;
 using namespace quorvane::fuzz;
@@ -51,16 +54,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
 
-    // The rest as a connection's bytes, whole and cut into pieces.
+    // The rest as a connection's bytes, cut into pieces as they might arrive.
     const std::string_view rest = in.rest();
-    const QByteArrayView bytes(rest.data(), qsizetype(rest.size()));
-    HttpFraming whole;
-    const auto verdict = whole.feed(bytes);
-    HttpFraming pieces;
-    auto pieceVerdict = HttpFraming::Verdict::Fine;
-    const qsizetype step = 1 + cut % 13;
-    for (qsizetype i = 0; i < bytes.size(); i += step)
-        pieceVerdict = pieces.feed(bytes.sliced(i, std::min(step, bytes.size() - i)));
-    check(verdict == pieceVerdict, "the verdict depends on how the bytes are cut");
+    RequestParser parser;
+    limitParser(parser);
+    parser.eager(false);
+    boost::system::error_code ec;
+    std::size_t taken = 0;
+    const std::size_t step = 1 + cut % 13;
+    std::size_t offered = 0;
+    while (!ec && !parser.is_header_done() && offered < rest.size()) {
+        offered = std::min(rest.size(), offered + step);
+        const auto n = parser.put(boost::asio::buffer(rest.data() + taken, offered - taken), ec);
+        if (ec == http::error::need_more)
+            ec = {};
+        taken += n;
+    }
+    if (ec) {
+        const int status = statusOfParseError(ec, QByteArrayView(rest.data(), qsizetype(rest.size())));
+        check(status == 400 || status == 413 || status == 431 || status == 505, "an unexpected parse status");
+    } else if (parser.is_header_done()) {
+        const Routing route = remote::route(parser.get().base(), taken, files);
+        static const std::set<int> statuses{400, 401, 404, 405, 426, 431, 501, 505};
+        if (route.kind == Routing::Kind::Refused)
+            check(statuses.count(route.status) == 1 && !route.reason.isEmpty(),
+                  "a refusal we do not answer with");
+        else
+            check(taken <= kMaxHead, "a head over the limit taken");
+    }
     return 0;
 }

@@ -32,6 +32,8 @@ QUORVANE_TEST_PACKAGES=(
     at-spi2-core gir1.2-atspi-2.0 python3-gi
     # e2e tests of the remote control: real clients (curl, a WebSocket client, oscsend/oscdump)
     curl python3-websockets liblo-tools
+    # e2e tests: a hostile network on loopback (slow clients, a flood of requests)
+    slowhttptest wrk
     # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
     chromium chromium-driver python3-selenium iproute2
     # checks of the installed files and of the Debian package

@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -25,6 +26,7 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -112,7 +114,15 @@ struct Network::Impl {
     const QStringList files;
     Admission admission;
     FailedKeys failedKeys;
-    std::shared_ptr<const Snapshot> state;
+    // The latest state, swapped in by the program's thread without waking this one; it posts
+    // the changes only while someone listens to them.
+    mutable std::mutex stateMutex;
+    std::shared_ptr<const Snapshot> latest;
+    std::atomic<int> listeners{0};
+    std::shared_ptr<const Snapshot> state() const {
+        const std::lock_guard lock(stateMutex);
+        return latest;
+    }
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     quint16 port = 0;
     int logsThisMinute = 0;
@@ -164,7 +174,7 @@ struct Network::Impl {
     // Whether `state` can be answered from the snapshot: the current timer's.
     bool fromSnapshot(const Command& c) const {
         return c.verb == Verb::State &&
-               (c.timer.isEmpty() || c.timer == state->state.value(QLatin1String("timer")).toString());
+               (c.timer.isEmpty() || c.timer == state()->state.value(QLatin1String("timer")).toString());
     }
 
     // Runs a checked command on the program's thread; `done` runs back here with its outcome.
@@ -230,7 +240,8 @@ private:
             return;
         }
         if (ec == http::error::end_of_stream || ec == asio::error::eof ||
-            ec == asio::error::operation_aborted || ec == asio::error::connection_reset)
+            ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+            ec == http::error::partial_message)
             return;
         if (ec) {
             const auto start = buffer_.cdata();
@@ -304,7 +315,7 @@ private:
             return answer(error(401, QStringLiteral("the view key allows only the state"), version, !close),
                           close, r.headOnly);
         if (net_.fromSnapshot(c))
-            return answer(jsonAnswer(200, net_.state->state, version, !close), close, r.headOnly);
+            return answer(jsonAnswer(200, net_.state()->state, version, !close), close, r.headOnly);
         // Nothing more is read from this connection until the answer is written.
         const bool headOnly = r.headOnly;
         net_.dispatch(c, role, [self = shared_from_this(), version, close, headOnly](const Outcome& o) {
@@ -419,6 +430,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
           address(std::move(a)) {}
 
     ~Client() {
+        if (greeted)
+            --net.listeners;
         if (greeted && !net.stopping)
             net.listChanged();
     }
@@ -433,7 +446,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
     bool reading = false;
     bool busy = false; // a command is on the program's thread
     bool pinging = false;
-    asio::steady_timer timer; // the hello's time, then the close handshake's
+    std::optional<websocket::close_reason> closeAfter; // once what is queued went out
+    asio::steady_timer timer;                          // the hello's time, then the close handshake's
     Admission::Slot slot;
     QString address;
     QString name;
@@ -492,9 +506,14 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         ws.async_read(in, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->reading = false;
             if (ec) {
-                if (ec == websocket::error::message_too_big && !self->closing)
-                    self->close(std::uint16_t(websocket::close_code::too_big),
-                                QStringLiteral("message too big"));
+                // Beast closed it already where it should (1009 for a message too big, 1002 for
+                // an unmasked frame); the timer makes sure the socket goes.
+                self->closing = true;
+                self->timer.expires_after(kCloseTime);
+                self->timer.async_wait([weak = self->weak_from_this()](beast::error_code e) {
+                    if (const auto c = weak.lock(); c && !e)
+                        c->teardown();
+                });
                 return;
             }
             const std::string text = beast::buffers_to_string(self->in.data());
@@ -564,7 +583,7 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         if (role == Role::View && c.verb != Verb::State)
             return sendError(QStringLiteral("the view key allows only the state"), m.id);
         if (net.fromSnapshot(c)) {
-            send(QStringLiteral("state"), net.state->state, m.id);
+            send(QStringLiteral("state"), net.state()->state, m.id);
             return send(QStringLiteral("ack"), {}, m.id);
         }
         // The next message waits for this one's answer, which keeps the order and lets one
@@ -607,12 +626,13 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         }
         name = h->name;
         greeted = true;
+        ++net.listeners; // before the state is read, so that no change falls between
         timer.cancel();
         send(QStringLiteral("welcome"),
              {{QStringLiteral("role"), roleName(role)},
               {QStringLiteral("protocol"), kProtocol},
               {QStringLiteral("serverTime"), wallMs()},
-              {QStringLiteral("state"), net.state->state}},
+              {QStringLiteral("state"), net.state()->state}},
              id);
         ping(); // a first round trip for the clients list
         net.listChanged();
@@ -652,6 +672,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
                                return self->teardown();
                            self->unsent -= self->out.front()->size();
                            self->out.pop_front();
+                           if (self->out.empty() && self->closeAfter)
+                               return self->closeNow();
                            self->write();
                            if (self->unsent <= kMaxUnsent / 2)
                                self->read();
@@ -669,20 +691,24 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         });
     }
 
-    // The close handshake; the socket goes after kCloseTime whatever the client does.
+    // The close handshake after what is queued; the socket goes after kCloseTime whatever the
+    // client does.
     void close(std::uint16_t code, const QString& why) {
         if (closing)
             return;
         closing = true;
-        out.clear(); // what was not begun is not sent
-        unsent = 0;
-        websocket::close_reason reason(websocket::close_code(code), why.left(100).toStdString());
-        ws.async_close(reason, [self = shared_from_this()](beast::error_code) {});
+        closeAfter.emplace(websocket::close_code(code), why.left(100).toStdString());
+        if (!writing)
+            closeNow();
         timer.expires_after(kCloseTime);
         timer.async_wait([weak = weak_from_this()](beast::error_code e) {
             if (const auto c = weak.lock(); c && !e)
                 c->teardown();
         });
+    }
+
+    void closeNow() {
+        ws.async_close(*closeAfter, [self = shared_from_this()](beast::error_code) {});
     }
 
     // Ends the connection at once; pending operations fail and let go of the client.
@@ -754,12 +780,11 @@ bool Network::Impl::originAllowed(QByteArrayView origin, const asio::ip::address
 }
 
 void Network::Impl::publish(std::shared_ptr<const Snapshot> snapshot) {
-    state = std::move(snapshot);
-    if (state->changes.isEmpty())
+    if (snapshot->changes.isEmpty())
         return;
     // One text for every client.
     const auto text = std::make_shared<const std::string>(
-        message(QStringLiteral("state"), state->changes, QJsonValue(QJsonValue::Undefined)));
+        message(QStringLiteral("state"), snapshot->changes, QJsonValue(QJsonValue::Undefined)));
     for (const auto& weak : clients)
         if (const auto c = weak.lock(); c && c->greeted && !c->closing)
             c->queue(text);
@@ -826,7 +851,7 @@ void Network::Impl::dropClients() {
 // --- The program's side ---------------------------------------------------------------------
 
 Network::Network(NetworkSetup setup) : impl_(std::make_unique<Impl>(std::move(setup))) {
-    impl_->state = impl_->setup.state;
+    impl_->latest = impl_->setup.state;
     impl_->sweepTimer = std::make_unique<asio::steady_timer>(*impl_->io);
     impl_->listTimer = std::make_unique<asio::steady_timer>(*impl_->io);
 }
@@ -886,6 +911,12 @@ bool Network::listen(quint16 port, QString* error) {
 }
 
 void Network::publish(std::shared_ptr<const Snapshot> snapshot) {
+    {
+        const std::lock_guard lock(impl_->stateMutex);
+        impl_->latest = snapshot;
+    }
+    if (impl_->listeners == 0)
+        return;
     asio::post(*impl_->io, [n = impl_.get(), snapshot = std::move(snapshot)]() mutable {
         n->publish(std::move(snapshot));
     });

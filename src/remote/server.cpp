@@ -57,7 +57,9 @@ bool RemoteServer::listen(quint16 port, QString* error) {
     setup.hosts = ownHosts();
     setup.files = webFiles();
     setup.state = std::make_shared<const Snapshot>(Snapshot{dispatcher_.state(), {}});
-    setup.run = [this](const Command& c, Role role) { return dispatcher_.run(c, role); };
+    setup.run = [this](const Command& c, Role role) {
+        return dispatcher_.run(c, role);
+    };
     setup.clientsChanged = [this](const QList<ClientInfo>& list) {
         clients_ = list;
         emit clientsChanged();

@@ -3,9 +3,14 @@
 
 #include "core/timercount.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkInterface>
 #include <QSettings>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvane::remote {
 
@@ -14,6 +19,19 @@ namespace {
 std::unique_ptr<QSettings> openSettings() {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
                                        QStringLiteral("remote"));
+}
+
+// The keys are the user's alone, from the file's first byte: it is made empty with mode 0600
+// before anything is written, and QSettings's atomic save keeps the mode of the file it
+// replaces. A file left by an older version gets the mode too.
+void makePrivate(const QString& fileName) {
+    QDir().mkpath(QFileInfo(fileName).path());
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
 }
 
 quint16 portOf(const QVariant& v, quint16 fallback) {
@@ -67,6 +85,7 @@ void RemoteService::load() {
 
 void RemoteService::save() {
     auto s = openSettings();
+    makePrivate(s->fileName());
     s->setValue(QStringLiteral("http/on"), choices_.httpOn);
     s->setValue(QStringLiteral("http/port"), choices_.httpPort);
     s->setValue(QStringLiteral("osc/on"), choices_.oscOn);
@@ -76,8 +95,6 @@ void RemoteService::save() {
     s->setValue(QStringLiteral("keys/control"), QString::fromLatin1(keys_.control));
     s->setValue(QStringLiteral("keys/view"), QString::fromLatin1(keys_.view));
     s->sync();
-    // The keys are the user's alone.
-    QFile::setPermissions(s->fileName(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 namespace {

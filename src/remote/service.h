@@ -2,7 +2,7 @@
 #pragma once
 // The remote control as the program sees it: the keys, the dispatcher, the HTTP/WebSocket server
 // and the OSC server, the user's choices and keys kept in the config folder
-// ($XDG_CONFIG_HOME/Quorvane/remote.conf, readable by the user alone), and the links to give out.
+// ($XDG_CONFIG_HOME/Quorvane/remote.ini, readable by the user alone), and the links to give out.
 
 #include "remote/announce.h"
 #include "remote/dispatcher.h"

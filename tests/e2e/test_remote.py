@@ -176,7 +176,7 @@ class Remote(harness.SessionTestCase):
             ("encoded path trick", links.url("/web/%2e%2e%2fshow.html"), ("--path-as-is",), 404),
             ("bad utf-8", links.url("/api/v1/st%ffate"), (), 404),
             ("post", links.api("start"), ("-X", "POST"), 405),
-            ("head", links.url("/show"), ("-I",), 405),
+            ("unknown method", links.api("start"), ("-X", "BREW"), 501),
             ("headers over 8 KiB", links.api("start"), ("-H", big_header), 431),
             ("body over 64 KiB", links.api("start"), ("-X", "POST", "-H", "Content-Length: 70000"), 413),
             ("chunked body", links.api("start"), ("-X", "POST", "-H", "Transfer-Encoding: chunked", "-d", "x"), 400),
@@ -187,6 +187,51 @@ class Remote(harness.SessionTestCase):
                 status, _ = remote.curl(url, *options, timeout=5)
                 self.assertEqual(status, expected)
         self.assert_intact(before)
+
+    def test_http_framing_as_the_rfcs_say(self):
+        links = self.open()
+        head = b"Host: x\r\n"
+        # request, status, has a body, closed after the answer, a header it must carry
+        rows = [
+            ("head like get", b"HEAD /show HTTP/1.1\r\n" + head + b"\r\n", 200, False, False, None),
+            ("1.0 closes", b"GET /show HTTP/1.0\r\n\r\n", 200, True, True, None),
+            ("1.0 kept alive", b"GET /show HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, True, False, None),
+            ("close asked", b"GET /show HTTP/1.1\r\n" + head + b"Connection: close\r\n\r\n", 200, True, True, None),
+            ("unknown version", b"GET /show HTTP/9.9\r\n\r\n", 505, True, True, None),
+            ("unknown method", b"BREW /show HTTP/1.1\r\n" + head + b"\r\n", 501, True, False, None),
+            ("not a websocket", b"GET /ws HTTP/1.1\r\n" + head + b"\r\n", 426, True, False, ("upgrade", "websocket")),
+            ("lone upgrade header", b"GET /ws HTTP/1.1\r\n" + head + b"Upgrade: websocket\r\n\r\n", 426, True, False,
+             ("upgrade", "websocket")),
+            ("post", b"POST /api/v1/start HTTP/1.1\r\n" + head + b"\r\n", 405, True, False, ("allow", "GET, HEAD")),
+        ]
+        for name, request, status, body, closed, header in rows:
+            with self.subTest(name):
+                with socket.create_connection(("127.0.0.1", links.port), timeout=5) as sock:
+                    sock.sendall(request)
+                    reader = sock.makefile("rb")
+                    line = reader.readline().split()
+                    self.assertEqual(int(line[1]), status)
+                    headers = {}
+                    while (h := reader.readline().strip()):
+                        k, v = h.decode().split(":", 1)
+                        headers[k.lower()] = v.strip()
+                    length = int(headers["content-length"])
+                    self.assertGreater(length, 0)
+                    self.assertEqual(headers["x-content-type-options"], "nosniff")
+                    if status >= 400:
+                        self.assertEqual(headers["content-type"], "application/json")
+                        self.assertEqual(headers["cache-control"], "no-store")
+                    if header:
+                        self.assertEqual(headers.get(header[0]), header[1])
+                    if body:
+                        self.assertEqual(len(reader.read(length)), length)
+                    sock.settimeout(1.5)
+                    try:
+                        rest = sock.recv(1)
+                    except socket.timeout:
+                        rest = None
+                    # Closed: the end of the stream at once; open: nothing more until asked.
+                    self.assertEqual(rest == b"", closed, rest)
 
     def test_websocket_state_on_each_second_and_clock(self):
         links = self.open()
@@ -300,7 +345,9 @@ class Remote(harness.SessionTestCase):
         async def run():
             viewers = []
             for i in range(63):
-                ws, welcome = await remote.ws_connect(links, key=links.view, name=f"viewer {i}")
+                # One address holds at most 16 connections: the viewers come from eight.
+                ws, welcome = await remote.ws_connect(links, key=links.view, name=f"viewer {i}",
+                                                      local_addr=(f"127.0.0.{11 + i % 8}", 0))
                 self.assertEqual(welcome["tag"], "welcome")
                 viewers.append(ws)
             controller, _ = await remote.ws_connect(links, name="desk")

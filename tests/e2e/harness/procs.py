@@ -68,6 +68,23 @@ for _sig in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(_sig, _on_signal)
 
 
+def share_cpu(pid, nice, group_only=False):
+    """Sets the nice value of the process (its main thread; not with group_only) and of its
+    session's scheduling group (with autogroups on, a session's processes share one weight
+    against other sessions, whatever their own nice values say; the threads inside keep their
+    shares among themselves); quietly does nothing where that is not allowed. Only for a process
+    that leads a session of its own, as spawn() starts them: the group is the whole session's."""
+    try:
+        if not group_only:
+            os.setpriority(os.PRIO_PROCESS, pid, nice)
+        if os.getsid(pid) != pid:
+            return
+        with open(f"/proc/{pid}/autogroup", "w") as f:
+            f.write(str(nice))
+    except OSError:
+        pass
+
+
 def wait_until(predicate, timeout=10.0, interval=0.05, message=None):
     """Polls predicate until it returns something truthy; returns that value.
 

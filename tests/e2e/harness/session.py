@@ -157,6 +157,10 @@ class Session:
                                             desktop=self.sound_settings)
             self.sound.start()
 
+    @property
+    def x_server_pid(self):
+        return self._servers[0].pid
+
     def close(self):
         for program in reversed(self._programs):
             program.stop(timeout=3)
