@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView packet(reinterpret_cast<const char*>(data), qsizetype(size));
     QString why;
     const QList<OscTimed> timed = readOscPacket(packet, &why);
-    check(timed.isEmpty() != why.isEmpty(), "a refusal without a reason, or a reason without one");
+    // An empty bundle is no refusal: it holds nothing to run.
+    check(why.isEmpty() || timed.isEmpty(), "messages read from a refused packet");
+    check(!timed.isEmpty() || !why.isEmpty() || packet.startsWith("#bundle"), "a refusal without a reason");
     check(timed.size() <= kMaxOscMessages, "too many messages");
     for (const OscTimed& t : timed) {
         check(t.timeTag != 0 || packet.startsWith("#bundle"), "a plain message with a time tag");

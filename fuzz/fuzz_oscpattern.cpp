@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!isOscPattern(pattern))
         check(matches == (pattern == address), "a plain address matched another");
-    // Every pattern character stays within one part of the address.
-    if (matches && !pattern.contains('{'))
+    // Every pattern character stays within one part of the address (sets and choices may hold a
+    // slash of their own).
+    if (matches && !pattern.contains('{') && !pattern.contains('['))
         check(pattern.count('/') == address.count('/'), "a match across a slash");
     if (!isOscPattern(address))
         check(oscPatternMatches(address, address), "an address does not match itself");

@@ -34,6 +34,8 @@ QUORVANE_TEST_PACKAGES=(
     curl python3-websockets liblo-tools
     # e2e tests: a hostile network on loopback (slow clients, a flood of requests)
     slowhttptest wrk
+    # e2e tests of OSC: npm's osc.js as a client nobody on the project wrote (fetched by the test)
+    nodejs npm
     # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
     chromium chromium-driver python3-selenium iproute2
     # checks of the installed files and of the Debian package

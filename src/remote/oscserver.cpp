@@ -18,7 +18,6 @@ namespace quorvane::remote {
 namespace {
 
 constexpr qsizetype kMaxErrorHosts = 256;
-constexpr int kDatagramsPerTurn = 64;
 
 double wallMsNow() {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
@@ -78,10 +77,12 @@ qsizetype OscServer::subscriberCount() {
 }
 
 void OscServer::readPending() {
-    // A share of the waiting datagrams now, the rest on the next turn: a flood does not hold the
-    // event loop.
-    for (int i = 0; i < kDatagramsPerTurn && socket_ && socket_->hasPendingDatagrams(); ++i) {
+    // Every datagram waiting now: the socket's buffer bounds them, and Qt tells of more only once
+    // these are read.
+    while (socket_ && socket_->hasPendingDatagrams()) {
         const QNetworkDatagram d = socket_->receiveDatagram(kMaxPacket + 4);
+        if (!d.isValid())
+            break;
         if (d.data().size() > kMaxPacket) {
             log(QStringLiteral("OSC packet from %1 refused: over %2 bytes")
                     .arg(d.senderAddress().toString())
@@ -90,15 +91,14 @@ void OscServer::readPending() {
         }
         onPacket(d.data(), d.senderAddress(), quint16(d.senderPort()));
     }
-    if (socket_ && socket_->hasPendingDatagrams())
-        QMetaObject::invokeMethod(this, &OscServer::readPending, Qt::QueuedConnection);
 }
 
 void OscServer::onPacket(QByteArrayView packet, const QHostAddress& host, quint16 port) {
     QString why;
     const QList<OscTimed> timed = readOscPacket(packet, &why);
     if (timed.isEmpty()) {
-        log(QStringLiteral("OSC packet from %1 refused: %2").arg(host.toString(), why));
+        if (!why.isEmpty())
+            log(QStringLiteral("OSC packet from %1 refused: %2").arg(host.toString(), why));
         return;
     }
     // Shared by the bundles of the packet, whenever each runs.
@@ -202,6 +202,11 @@ void OscServer::runRequest(const OscRequest& request, Sender& sender) {
         break;
     }
     const Outcome outcome = dispatcher_.run(request.command, Role::Control);
+    // With no timer open the state is "idle", an answer like any other.
+    if (request.command.verb == Verb::State && request.command.timer.isEmpty()) {
+        sendState(sender.host, sender.port, outcome.ok() ? outcome.body : dispatcher_.state(), &sender);
+        return;
+    }
     if (!outcome.ok()) {
         refuse(sender, outcome.reason());
         return;

@@ -6,7 +6,7 @@
 // /quorvane/time, /quorvane/remaining and /quorvane/state on every change. OSC carries no key and
 // its sources can be forged, so it reflects little: nothing to addresses that are not ours, at
 // most one error a second per host, and never more bytes in answer to a packet than a small
-// multiple of its own. OSC carries no key.
+// multiple of its own.
 
 #include "remote/dispatcher.h"
 #include "remote/oscleases.h"

@@ -30,11 +30,11 @@ class Remote(harness.SessionTestCase):
     session_options = {"width": 1024, "height": 768}
     shared_session = True
 
-    def open(self):
+    def open(self, env=None):
         """The program with the remote control and OSC on free ports, the six-digit timer open."""
         s = self.session
         # No announcement from a test, even where a system bus with avahi-daemon runs.
-        self.app = self.start("--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+        self.app = self.start("--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:", **(env or {})})
         self.links = remote.Links.wait(self.app, osc=True)
         launcher = s.find_window("Form1024", timeout=20)
         s.click_twips(launcher, *COMMAND1)
@@ -181,6 +181,9 @@ class Remote(harness.SessionTestCase):
             ("body over 64 KiB", links.api("start"), ("-X", "POST", "-H", "Content-Length: 70000"), 413),
             ("chunked body", links.api("start"), ("-X", "POST", "-H", "Transfer-Encoding: chunked", "-d", "x"), 400),
             ("not a WebSocket", links.url("/ws"), (), 426),
+            ("WebSocket at another path", links.url("/socket"),
+             ("-H", "Connection: Upgrade", "-H", "Upgrade: websocket", "-H", "Sec-WebSocket-Version: 13",
+              "-H", "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="), 404),
         ]
         for name, url, options, expected in rows:
             with self.subTest(name):
@@ -419,37 +422,253 @@ class Remote(harness.SessionTestCase):
         links = self.open()
         remote.curl(links.api("set", time="0:30"))
         before = remote.state(links)
-        client = remote.OscClient(links.osc)
-        self.addCleanup(client.close)
         set_300 = remote.osc_message("/quorvane/set", 300)
+        # answered: with an error (one a second per host, so each row sends from its own), or
+        # nothing at all.
         rows = [
             ("unknown", remote.osc_message("/quorvane/explode"), True),
-            ("other program", remote.osc_message("/other/start"), True),
+            ("other program", remote.osc_message("/other/start"), False),
+            ("pattern matching nothing", remote.osc_message("/quorvane/x*"), False),
             ("NaN", remote.osc_message("/quorvane/set", float("nan")), True),
             ("negative", remote.osc_message("/quorvane/set", -5), True),
             ("huge", remote.osc_message("/quorvane/set", 2 ** 31 - 1), True),
             ("over the limit", remote.osc_message("/quorvane/add", 86399), True),
             ("word", remote.osc_message("/quorvane/set", "soon"), True),
             ("level", remote.osc_message("/quorvane/brightness", 3), True),
-            ("bad port", remote.osc_message("/quorvane/subscribe", 70000), True),
+            ("no type tags: no time", b"/quorvane/set\0\0\0", True),
             ("truncated", set_300[:-2], False),
-            ("no type tags", b"/quorvane/set\0\0\0", False),
             ("bad alignment", b"/quorvane/set\0,i\0\0\0\0\x01", False),
             ("string without end", b"/quorvane/set\0\0\0,s\0\0abcd", False),
             ("garbage", os.urandom(64), False),
             ("bundle of nonsense", b"#bundle\0" + b"\xff" * 16, False),
+            ("control bytes", remote.osc_message("/\x1b[31mred\n"), False),
         ]
-        for name, packet, answered in rows:
+        for i, (name, packet, answered) in enumerate(rows):
             with self.subTest(name):
+                client = remote.OscClient(links.osc, host=f"127.0.0.{20 + i}")
+                self.addCleanup(client.close)
                 client.send_raw(packet)
                 reply = client.receive(timeout=1.5 if answered else 0.3)
                 if answered:
                     self.assertIsNotNone(reply)
                     self.assertEqual(reply[0], "/quorvane/error")
+                    self.assertLessEqual(len(remote.osc_message(*reply[:1], *reply[1])), 8 * len(packet))
+                else:
+                    self.assertIsNone(reply)
         self.assert_intact(before)
-        # And it still listens.
+        # A second error within the second is not sent; the state still is.
+        client = remote.OscClient(links.osc, host="127.0.0.19")
+        self.addCleanup(client.close)
+        client.send("/quorvane/explode")
+        self.assertEqual(client.receive(), ("/quorvane/error", ["unknown command"]))
+        client.send("/quorvane/explode")
+        self.assertIsNone(client.receive(timeout=0.3))
         client.send("/quorvane/state")
         self.assertEqual(client.receive(), ("/quorvane/time", ["00:00:30"]))
+        self.assertNotIn("\x1b", self.app.stderr())
+
+    def test_osc_floods_write_a_few_log_lines(self):
+        self.open()
+        before = self.app.stderr().count("OSC")
+        client = remote.OscClient(self.links.osc)
+        self.addCleanup(client.close)
+        for _ in range(2000):
+            client.send_raw(os.urandom(32))
+
+        def answered():  # past what the flood left in the socket's buffer
+            client.send("/quorvane/state")
+            return client.receive(timeout=0.2) is not None
+        try:
+            harness.wait_until(answered, 10, 0, "no answer after the flood")
+        except TimeoutError:
+            print(self.app.running(), self.app.stderr()[-3000:])
+            raise
+        self.assertLessEqual(self.app.stderr().count("OSC") - before, 10)
+
+    def test_osc_js_argument_types_and_commands(self):
+        """Each command with each argument type, sent by npm's osc.js: the state it leads to,
+        or the error it gets."""
+        links = self.open()
+        osc = remote.OscJs(links.osc, env=self.session.env)
+        self.addCleanup(osc.close)
+        E = "error"
+        rows = [
+            ("set", [("s", "00:01:00")], {"time": "00:01:00"}),
+            ("set", [("s", "90")], {"time": "00:01:30"}),
+            ("set", [("i", 90)], {"time": "00:01:30"}),
+            ("set", [("h", {"high": 0, "low": 75})], {"time": "00:01:15"}),
+            ("set", [("f", 45.4)], {"time": "00:00:45"}),
+            ("set", [("d", 120.0)], {"time": "00:02:00"}),
+            ("set", [("T",)], {"time": "00:00:01"}),
+            ("set", [("i", 61), ("s", "ignored")], {"time": "00:01:01"}),
+            ("set", [], (E, "time: missing")),
+            ("set", [("N",)], (E, "time: missing")),
+            ("set", [("b", [1, 2, 3])], (E, "time: missing")),
+            ("set", [("s", "soon")], (E, "time: not a time (hh:mm:ss, mm:ss or seconds)")),
+            ("set", [("i", -5)], (E, "time: negative")),
+            ("set", [("s", "24:00:00")], (E, "time: this timer shows at most 23:59:59")),
+            ("add", [("i", -10)], {"time": "00:00:20"}),
+            ("add", [("f", 10.0)], {"time": "00:00:40"}),
+            ("add", [("s", "0:10")], {"time": "00:00:40"}),
+            ("add", [("i", -31)], (E, "seconds: the count would leave 00:00:00 to 23:59:59")),
+            ("add", [("F",)], {"time": "00:00:30"}),
+            ("brightness", [("s", "dim")], {"brightness": "dim"}),
+            ("brightness", [("s", "BRIGHT")], {"brightness": "bright"}),
+            ("brightness", [("i", 1)], (E, "level: bright, medium or dim")),
+            ("start", [], {"status": "running"}),
+            ("start", [("i", 1)], {"status": "running"}),
+            ("start", [("f", 1.0)], {"status": "running"}),
+            ("start", [("T",)], {"status": "running"}),
+            ("start", [("s", "go")], {"status": "running"}),
+            ("pause", [("i", 0)], (E, "pause: not counting")),
+            ("stop", [("i", 1)], {"status": "paused"}),
+            ("start", [("i", 1)], (E, "start: stopped; reset first"), "start", "stop"),
+            ("explode", [("i", 1)], (E, "unknown command")),
+        ]
+        for i, (command, args, expected, *before) in enumerate(rows):
+            with self.subTest(command=command, args=args, before=before):
+                # A fresh paused 00:00:30 on a fresh panel; each row from its own host, so that
+                # the limit of one error a second per host does not hide an answer.
+                remote.curl(links.api("reset"))
+                remote.curl(links.api("set", time="0:30"))
+                remote.curl(links.api("brightness", level="medium"))
+                for c in before:
+                    remote.curl(links.api(c))
+                host = f"127.0.0.{40 + i}"
+                osc.send(host, "/quorvane/" + command, *args)
+                if isinstance(expected, tuple):
+                    heard = osc.heard(host, timeout=2, until=lambda a, v: a == "/quorvane/error")
+                    self.assertEqual([(a, v) for a, v, _ in heard], [("/quorvane/error", [expected[1]])])
+                    after = remote.state(links)
+                    self.assertEqual((after["time"], after["status"]), ("00:00:30", "paused"))
+                else:
+                    heard = osc.heard(host, timeout=0.3)
+                    self.assertEqual(heard, [])  # no subscriber: commands are not answered
+                    harness.wait_until(lambda: all(remote.state(links)[k] == v for k, v in expected.items()),
+                                       3, 0.05, f"{command} {args}: {remote.state(links)}")
+                if command == "start":
+                    remote.curl(links.api("pause"))
+
+    def test_osc_patterns(self):
+        links = self.open()
+        osc = remote.OscJs(links.osc, env=self.session.env)
+        self.addCleanup(osc.close)
+        rows = [
+            ("/quorvane/[r-s]e[s-t]", [("s", "0:12")], {"time": "00:00:12"}),  # set, not reset
+            ("/quorvane/st?rt", [], {"status": "running"}),
+            ("/*/pause", [], {"status": "paused"}),
+            ("/quorvane/*/set", [("i", 9)], {"time": "00:00:09"}),  # every open timer by name
+            ("/quorvane/Timer*1024/{start,state}", [], {"status": "running"}),
+            ("/quorvane/{pause,brightness}", [("s", "dim")], {"status": "paused", "brightness": "dim"}),
+            ("/quorvane/[!a-z]*", [], None),
+            ("/*", [], None),
+        ]
+        for pattern, args, expected in rows:
+            with self.subTest(pattern):
+                before = remote.state(links)
+                osc.send("127.0.0.3", pattern, *args)
+                if expected is None:
+                    time.sleep(0.3)
+                    self.assert_intact(before)
+                else:
+                    harness.wait_until(lambda: all(remote.state(links)[k] == v for k, v in expected.items()),
+                                       3, 0.05, f"{pattern}: {remote.state(links)}")
+        heard = osc.heard("127.0.0.3", timeout=0.3)
+        # {start,state} answered the state; the patterns of nothing answered nothing.
+        self.assertEqual([a for a, _, _ in heard], ["/quorvane/time", "/quorvane/remaining", "/quorvane/state"])
+
+    def test_osc_future_bundles(self):
+        links = self.open()
+        remote.curl(links.api("set", time="0:30"))
+        osc = remote.OscJs(links.osc, env=self.session.env)
+        self.addCleanup(osc.close)
+        lates = []
+        for i in range(5):
+            due = time.time() * 1000 + 700
+            osc.bundle("127.0.0.3", due, [("/quorvane/set", ("i", 10 + i)), ("/quorvane/state",)])
+            # A packet after it must not make it run early.
+            osc.send("127.0.0.3", "/quorvane/state")
+            heard = osc.heard("127.0.0.3", timeout=3, until=lambda a, v, i=i: v == [f"00:00:{10 + i}"])
+            early = [(a, v) for a, v, _ in heard if a == "/quorvane/time" and v == ["00:00:30" if i == 0 else
+                                                                                f"00:00:{9 + i}"]]
+            self.assertEqual(len(early), 1, heard)
+            at = [t for a, v, t in heard if v == [f"00:00:{10 + i}"]]
+            self.assertTrue(at, heard)
+            lates.append(at[0] - due)
+        print(f"future bundles: ran {', '.join(f'{d:+.1f}' for d in lates)} ms from their time")
+        # Never early; on time as a rule (the median: one late turn of a loaded machine's event
+        # loop is no fault of the queue).
+        self.assertGreaterEqual(min(lates), -1)
+        self.assertLess(sorted(lates)[len(lates) // 2], 20)
+        # A minute ahead at most, and a bounded queue.
+        osc.bundle("127.0.0.4", time.time() * 1000 + 61_000, [("/quorvane/start",)])
+        self.assertEqual([v for a, v, _ in osc.heard("127.0.0.4", timeout=2, until=lambda a, v: True)],
+                         [["bundle: dated more than a minute ahead"]])
+        due = time.time() * 1000 + 2500
+        for i in range(33):
+            osc.bundle("127.0.0.5", due, [("/quorvane/set", ("i", 20 + i))])
+        self.assertEqual([v for a, v, _ in osc.heard("127.0.0.5", timeout=2, until=lambda a, v: True)],
+                         [["bundle: 32 waiting already"]])
+        # The 32 run at their time, in order; the refused one never.
+        harness.wait_until(lambda: remote.state(links)["time"] == "00:00:51", 5, 0.05, "the queue did not run")
+        time.sleep(0.3)
+        self.assertEqual(remote.state(links)["time"], "00:00:51")
+
+    def test_osc_subscription_lifecycle(self):
+        lease = 1.5
+        links = self.open(env={"QUORVANE_OSC_LEASE_MS": str(int(lease * 1000))})
+        remote.curl(links.api("set", time="0:30"))
+        osc = remote.OscJs(links.osc, env=self.session.env)
+        self.addCleanup(osc.close)
+        surface, other = "127.0.0.3", "127.0.0.4"
+        names = ["/quorvane/time", "/quorvane/remaining", "/quorvane/state"]
+
+        def hears(host, time_text, timeout=2):
+            heard = osc.heard(host, timeout=timeout, until=lambda a, v: v == [time_text])
+            return [time_text] in [v for _, v, _ in heard]
+
+        # A button's value (1, 1.0, T) is no port: the sender's own.
+        for args in ([("i", 1)], [("f", 1.0)], [("T",)], []):
+            with self.subTest(subscribe=args):
+                osc.send(surface, "/quorvane/subscribe", *args)
+                heard = osc.heard(surface, timeout=2, until=lambda a, v: a == "/quorvane/state")
+                self.assertEqual([a for a, _, _ in heard], names)
+        # state answers subscribers and others alike.
+        for host in (surface, other):
+            osc.send(host, "/quorvane/state")
+            self.assertEqual([a for a, _, _ in osc.heard(host, 2, until=lambda a, v: a == "/quorvane/state")], names)
+        remote.curl(links.api("set", time="0:31"))
+        self.assertTrue(hears(surface, "00:00:31"))
+        self.assertFalse(hears(other, "00:00:31", timeout=0.3))
+        # Renewed, it outlives its lease; left alone, it ends after it.
+        end = time.monotonic() + 2 * lease
+        while time.monotonic() < end:
+            osc.send(surface, "/quorvane/subscribe")
+            time.sleep(lease / 4)
+        osc.heard(surface, 0.2)
+        remote.curl(links.api("set", time="0:32"))
+        self.assertTrue(hears(surface, "00:00:32"))
+        time.sleep(lease + 0.3)
+        remote.curl(links.api("set", time="0:33"))
+        self.assertFalse(hears(surface, "00:00:33", timeout=0.5))
+        # unsubscribe ends it at once.
+        osc.send(surface, "/quorvane/subscribe")
+        osc.heard(surface, 1, until=lambda a, v: a == "/quorvane/state")
+        osc.send(surface, "/quorvane/unsubscribe")
+        time.sleep(0.2)
+        remote.curl(links.api("set", time="0:34"))
+        self.assertFalse(hears(surface, "00:00:34", timeout=0.5))
+        # 32 dead ports fill the list; the next surface is refused until their lease runs out.
+        for port in range(41000, 41032):
+            osc.send("127.0.0.2", "/quorvane/subscribe", ("i", port))
+        time.sleep(0.3)
+        osc.send(surface, "/quorvane/subscribe")
+        self.assertEqual([v for _, v, _ in osc.heard(surface, 2, until=lambda a, v: True)],
+                         [["too many subscribers"]])
+        time.sleep(lease + 0.2)
+        osc.send(surface, "/quorvane/subscribe")
+        heard = osc.heard(surface, timeout=2, until=lambda a, v: a == "/quorvane/state")
+        self.assertEqual([a for a, _, _ in heard], names)
 
     def test_state_readable_by_other_sites_commands_not(self):
         links = self.open()

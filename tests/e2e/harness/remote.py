@@ -150,3 +150,101 @@ class OscClient:
 
     def close(self):
         self.sock.close()
+
+
+OSC_JS = "osc@2.4.5"
+
+
+def osc_js_modules():
+    """A folder whose node_modules holds npm's osc.js, installed once per machine."""
+    import pathlib
+    import tempfile
+    folder = pathlib.Path(tempfile.gettempdir()) / ("quorvane-npm-" + OSC_JS.replace("@", "-"))
+    if not (folder / "node_modules" / "osc" / "package.json").exists():
+        folder.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["npm", "install", "--prefix", str(folder), "--no-audit", "--no-fund", "--omit=optional",
+                        "--no-save", OSC_JS], check=True, capture_output=True, timeout=300)
+    return folder / "node_modules"
+
+
+class OscJs:
+    """npm's osc.js in a node process: sends packets from any loopback address (one port each) and
+    hears what comes back to them.
+
+        client = OscJs(links.osc)
+        client.send("127.0.0.3", "/quorvane/set", ("i", 300))
+        client.bundle("127.0.0.3", due_ms, [("/quorvane/state",)])
+        client.heard("127.0.0.3", timeout=1)   # [(address, args, at_ms), ...]
+    """
+
+    def __init__(self, osc_port, env=None):
+        import os
+        import queue
+        import threading
+        self.osc_port = osc_port
+        script = os.path.join(os.path.dirname(__file__), "osc_js_client.js")
+        self.proc = subprocess.Popen(["node", script], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                     env=dict(env or os.environ, NODE_PATH=str(osc_js_modules())))
+        self.lines = queue.Queue()
+        self.ports = {}
+        self.inbox = {}
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(json.loads(line))
+
+    def _pump(self, timeout):
+        import queue
+        try:
+            m = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            return False
+        if "ready" in m:
+            self.ports[m["ready"]] = m["port"]
+        elif "to" in m:
+            self.inbox.setdefault(m["to"], []).append((m["address"], m["args"], m["at"]))
+        return True
+
+    @staticmethod
+    def message(address, *args):
+        """args: (type, value) pairs, or (type,) for T, F, N and I."""
+        bare = {"T": True, "F": False, "N": None, "I": 1}
+        return {"address": address, "args": [{"type": a[0], "value": a[1] if len(a) > 1 else bare[a[0]]}
+                                             for a in args]}
+
+    def send_packet(self, host, packet):
+        self.proc.stdin.write(json.dumps({"from": host, "to": self.osc_port, "packet": packet}) + "\n")
+        self.proc.stdin.flush()
+
+    def send(self, host, address, *args):
+        self.send_packet(host, self.message(address, *args))
+
+    def bundle(self, host, due_ms, messages):
+        """messages: (address, *args) tuples, due at due_ms on the wall clock."""
+        self.send_packet(host, {"timeTag": {"native": due_ms}, "packets": [self.message(*m) for m in messages]})
+
+    def port(self, host, timeout=10):
+        """The port that sends from host (opened by its first packet)."""
+        wait_until(lambda: self._pump(0.05) or host in self.ports, timeout, 0, "osc.js opened no port")
+        return self.ports[host]
+
+    def heard(self, host, timeout=1.0, until=None):
+        """What came back to host: everything within timeout, or up to the first message for
+        which until(address, args) holds."""
+        import time
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            got = self.inbox.get(host, [])
+            if until and any(until(a, v) for a, v, _ in got):
+                break
+            self._pump(min(0.05, max(0.0, end - time.monotonic())))
+        got = self.inbox.pop(host, [])
+        return got
+
+    def close(self):
+        self.proc.stdin.close()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
