@@ -4,14 +4,20 @@
 
 The whole script runs in a network namespace of its own with nothing but loopback (a LAN with
 no internet), and every test checks the browsers' logs for a request that left the machine.
+axe-core (from npm: `npm install --prefix build/ci/npm axe-core@4`) checks both pages.
 
     python3 test_remote_pages.py --binary build/src/quorvane \
-        --layoutdump build/tests/display/quorvane_layoutdump
+        --layoutdump build/tests/display/quorvane_layoutdump \
+        --axe build/ci/npm/node_modules/axe-core/axe.min.js
 """
 
+import argparse
+import http.server
 import json
 import os
 import signal
+import sys
+import threading
 import time
 import urllib.request
 
@@ -23,6 +29,24 @@ from harness.digits import DARK
 
 PHONE = (412, 915)
 WALL = (1024, 640)
+WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "remote", "web")
+AXE = None  # axe.min.js, from --axe
+
+# Phones upright and on their side, the smallest phone, a tablet upright, a TV.
+SCREENS = [(412, 915), (320, 568), (915, 412), (820, 1180), (1920, 1080)]
+
+# Rectangles of the notice row and of everything the digits draw: segments, colon dots, captions.
+NOTICE_AND_DIGITS = """
+var r = function (e) { var b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+var svg = document.querySelector('svg.digits');
+var drawn = Array.prototype.filter.call(svg.querySelectorAll('rect, ellipse, text'), function (e) {
+  return getComputedStyle(e).display !== 'none';
+});
+return {notice: r(document.getElementById('notice')), noticeShown: !document.getElementById('notice').hidden,
+        drawn: drawn.map(function (e) { return [e.tagName + ' ' + (e.textContent || ''), r(e)]; }),
+        digitHeight: r(quorvane.view.digits.segments[0][3])[3] - r(quorvane.view.digits.segments[0][0])[1],
+        viewport: [innerWidth, innerHeight]};
+"""
 
 # The middle of each segment element of each digit, left to right, in the screenshot's pixels.
 SEGMENT_CENTRES = """
@@ -110,7 +134,8 @@ class RemotePages(harness.SessionTestCase):
     def browser(self, page, size, key=None, name=None):
         b = Browser(self.session.dir, size=size, name=name or page).__enter__()
         self.browsers.append(b)
-        b.open(f"{self.base}/{page}#key={key if key is not None else self.keys[page]}")
+        if page is not None:
+            b.open(f"{self.base}/{page}#key={key if key is not None else self.keys[page.split('?')[0]]}")
         return b
 
     def connected(self, b):
@@ -210,8 +235,17 @@ class RemotePages(harness.SessionTestCase):
                 self.assertLess(abs(shown_at[text] - display_at[text]), 250,
                                 f"{text}: page {shown_at[text]:.0f}, display {display_at[text]:.0f}")
 
-            self.press(phone, "stop")
-            self.assertEqual(self.answer(phone, "Stop"), "Stop: done")
+            # The main button is now the one to stop the alarm: red, and the largest on the page.
+            button = phone.js("var b = document.getElementById('startpause'), r = b.getBoundingClientRect();"
+                              "var areas = Array.prototype.map.call(document.querySelectorAll('button'), function (o) {"
+                              "  var q = o.getBoundingClientRect(); return o === b ? 0 : q.width * q.height; });"
+                              "return {text: b.textContent, colour: getComputedStyle(b).backgroundColor,"
+                              "        area: r.width * r.height, others: Math.max.apply(null, areas)};")
+            self.assertEqual(button["text"], "Stop alarm")
+            self.assertEqual(button["colour"], "rgb(192, 0, 0)")
+            self.assertGreater(button["area"], button["others"], "Stop alarm is not the largest button")
+            self.press(phone, "startpause")
+            self.assertEqual(self.answer(phone, "Stop alarm"), "Stop alarm: done")
             mark = rec.now()
             lit = self.screen.watch(seconds=1.0)
             self.assertTrue(all(r == "000000" for _, r in lit[-10:]), f"after Stop: {road.runs(lit)}")
@@ -228,10 +262,28 @@ class RemotePages(harness.SessionTestCase):
                 self.assertEqual(page_top_bar_red(b), 0xFF, b.name)
             self.assertFalse(wall.js("return !!quorvane.view.chime.source"), "the page rings on after Stop")
 
+        self.assertEqual(phone.js("return document.getElementById('startpause').textContent"), "Start")
+
         self.press(phone, "reset")
         self.assertEqual(self.answer(phone, "Reset"), "Reset: done")
         self.assertEqual(self.api("state")["status"], "idle")
         phone.wait("return quorvane.connection.state.status === 'idle'", 3, "the page did not see the Reset")
+
+        # The time fields follow the program, except while the user types into them.
+        fields = "return ['hours', 'minutes', 'seconds'].map(function (f) { return document.getElementById(f).value; });"
+        self.api("set", time="00:02:30")
+        phone.wait(f"var v = (function () {{ {fields} }})(); return v.join(':') === '00:02:30';", 3,
+                   "the fields did not follow a set from elsewhere")
+        box = phone.driver.find_element("id", "minutes")
+        box.clear()
+        box.send_keys("7")
+        self.api("set", time="00:03:40")
+        phone.wait("return quorvane.connection.state.time === '00:03:40'", 3)
+        self.assertEqual(phone.js(fields), ["00", "7", "30"], "the fields changed under the user's typing")
+        self.press(phone, "plus")
+        self.assertEqual(self.answer(phone, "+1 minute"), "+1 minute: done")
+        phone.wait(f"var v = (function () {{ {fields} }})(); return v.join(':') === '00:04:40';", 3,
+                   "the fields did not follow again after another command")
 
     def test_a_wrong_key_is_told_and_changes_nothing(self):
         self.api("set", time="00:00:30")
@@ -296,7 +348,7 @@ class RemotePages(harness.SessionTestCase):
         try:
             wall.wait("return document.body.getAttribute('data-connection') === 'reconnecting'", 6,
                       "the page did not notice the server was gone")
-            self.assertIn("reconnecting", wall.js("return document.getElementById('status').textContent"))
+            self.assertIn("Not connected", wall.js("return document.getElementById('status').textContent"))
             time.sleep(max(0.0, 5.0 - (time.time() * 1000 - stopped_at) / 1000))
             during = [c for c in wall.js("return quorvane.view.changes") if c["at"] > stopped_at + 500]
         finally:
@@ -320,7 +372,196 @@ class RemotePages(harness.SessionTestCase):
         self.api("stop")
 
 
+    def test_a_lost_connection_is_shown_within_3_s(self):
+        """The program stops answering (stopped, as a hung machine or a pulled cable looks): within
+        3 s each page dims its digits under a banner; it comes back when the program does."""
+        wall = self.browser("show", WALL)
+        phone = self.browser("control", PHONE)
+        for counting in (False, True):
+            with self.subTest(counting=counting):
+                for b in (wall, phone):
+                    self.connected(b)
+                self.api("set", time="00:05:00")
+                if counting:
+                    self.api("start")
+                time.sleep(1.5)
+                stopped_at = time.time() * 1000
+                os.kill(self.program.pid, signal.SIGSTOP)
+                try:
+                    for b in (wall, phone):
+                        b.wait("return document.body.getAttribute('data-connection') === 'reconnecting'", 6,
+                               f"{b.name} did not notice the program was gone")
+                    for b in (wall, phone):
+                        b.wait("return getComputedStyle(document.getElementById('count')).opacity <= 0.5", 1,
+                               f"{b.name}: the digits are not dimmed")
+                        seen = b.js("var s = quorvane.connection.statuses;"
+                                    "for (var i = s.length - 1; i >= 0; --i) if (s[i][0] !== 'reconnecting') break;"
+                                    "return s[i + 1][1];")
+                        self.assertLess(seen - stopped_at, 3000, f"{b.name}: banner after {seen - stopped_at:.0f} ms")
+                        look = b.js("var s = document.getElementById('status'), t = document.getElementById('status-text');"
+                                    "return {shown: !s.hidden && s.getBoundingClientRect().height > 0,"
+                                    " text: t.textContent, size: parseFloat(getComputedStyle(t).fontSize),"
+                                    " short: Math.min(innerWidth, innerHeight)};")
+                        self.assertTrue(look["shown"], b.name)
+                        self.assertEqual(look["text"], "Not connected")
+                        # Readable from a few metres: 6 % of the screen's short side, as large as
+                        # the display window's captions.
+                        self.assertGreaterEqual(look["size"], 0.055 * look["short"], f"{b.name}: {look}")
+                finally:
+                    os.kill(self.program.pid, signal.SIGCONT)
+                for b in (wall, phone):
+                    self.connected(b)
+                    b.wait("return document.getElementById('status').hidden"
+                           " && getComputedStyle(document.getElementById('count')).opacity === '1'", 3,
+                           f"{b.name} still shows the banner")
+                self.api("stop")
+                self.api("reset")
+
+    def test_a_frozen_page_wakes_connected(self):
+        """A phone freezes a page it does not show (here for 20 s, through DevTools' lifecycle
+        state): back, the page is connected without a word of it, has sampled the clocks afresh
+        and shows the program's digits. (Chromium closes a frozen page's socket as it wakes; the
+        page opens the next one at once.)"""
+        wall = self.browser("show", WALL)
+        self.connected(wall)
+        self.api("set", time="00:01:00")
+        self.api("start")
+        self.screen.watch(until=lambda r: r == "000058", timeout=5)
+        wall.cdp("Page.setWebLifecycleState", state="frozen")
+        time.sleep(20)
+        woke = time.time() * 1000
+        wall.cdp("Page.setWebLifecycleState", state="active")
+        wall.wait("return quorvane.connection.welcomed", 3, "not connected again within 3 s of the wake-up")
+        time.sleep(2)
+        after = [k for k, at in wall.js("return quorvane.connection.statuses") if at > woke - 1000]
+        self.assertNotIn("reconnecting", after, "the page said it was not connected")
+        self.assertEqual(wall.js("return document.body.getAttribute('data-connection')"), "connected")
+        self.assertTrue(wall.js("var s = quorvane.connection.clock.best(); return !!s && s.at > arguments[0];", woke),
+                        "no clock sample since the wake-up")
+
+        def agree():
+            reading = self.screen.read()
+            shown = page_reading(wall)
+            return reading == self.screen.read() and screen_text(reading) == shown
+        harness.wait_until(agree, 3, 0.05, "the page and the display disagree after the wake-up")
+        self.api("stop")
+
+    def test_the_sound_notice_leaves_the_digits_free(self):
+        """At each screen size, on both pages, captions or not: the notice row at the top covers no
+        segment, colon or caption; a tablet upright gets digits as large as it can hold."""
+        pages = ["show", "show?nocaptions", "control"]
+        browsers = {page: self.browser(None, WALL, name=page) for page in pages}
+        for width, height in SCREENS:
+            for page, b in browsers.items():
+                with self.subTest(page=page, size=f"{width}x{height}"):
+                    b.viewport(width, height, mobile=width < 1000)
+                    b.open("about:blank")  # the same link again would only scroll to its fragment
+                    b.open(f"{self.base}/{page}#key={self.keys[page.split('?')[0]]}")
+                    self.connected(b)
+                    b.wait("return !!quorvane.view.digits", 5)
+                    seen = b.js(NOTICE_AND_DIGITS)
+                    self.assertEqual(seen["viewport"], [width, height])
+                    self.assertTrue(seen["noticeShown"])
+                    left, top, right, bottom = seen["notice"]
+                    self.assertEqual(top, 0, "the notice is not at the top edge")
+                    for what, (l, t, r, btm) in seen["drawn"]:
+                        self.assertFalse(l < right and r > left and t < bottom and btm > top,
+                                         f"the notice {seen['notice']} covers {what} at {[l, t, r, btm]}")
+                    if (width, height) == (820, 1180) and page == "show":
+                        # One row with captions made digits 19 % of the height.
+                        self.assertGreater(seen["digitHeight"], 0.25 * height, seen)
+
+        # Gone on its own after 10 s; a tap anywhere still turns the sound on.
+        b = browsers["show"]
+        b.wait("return document.getElementById('notice').hidden", 12, "the notice stayed")
+        self.assertFalse(b.js("return quorvane.view.chime.enabled()"))
+        b.driver.find_element("id", "count").click()
+        b.wait("return quorvane.view.chime.enabled()", 3, "a tap did not turn the sound on")
+
+    def test_a_page_whose_script_or_program_never_comes_says_so(self):
+        """Without its script the page says "Connecting…" from its HTML, and after 10 s that the
+        script did not start; with the script and no program it says where it tried, with a
+        reload button."""
+        served = StaticPages()
+        self.addCleanup(served.close)
+        no_script = self.browser(None, PHONE, name="no-script")
+        no_script.cdp("Network.enable")
+        no_script.cdp("Network.setBlockedURLs", urls=["*count.js"])
+        no_program = self.browser(None, PHONE, name="no-program")
+        for b in (no_script, no_program):
+            b.open(f"http://127.0.0.1:{served.port}/show#key={self.keys['show']}")
+        self.assertEqual(no_script.js("return document.getElementById('status-text').textContent"), "Connecting…")
+        self.assertEqual(no_script.js("return getComputedStyle(document.getElementById('stuck')).visibility"),
+                         "hidden")
+        no_script.wait("return getComputedStyle(document.getElementById('stuck')).visibility === 'visible'", 12,
+                       "no word that the script did not start")
+        no_program.wait("return document.getElementById('status-text').textContent === 'Cannot reach Quorvane'"
+                        " && !document.getElementById('reload').hidden", 5)
+        self.assertIn(f"127.0.0.1:{served.port}", no_program.js("return document.getElementById('status').textContent"))
+        no_program.js("window.beforeReload = true;")
+        no_program.driver.find_element("id", "reload").click()
+        no_program.wait("return !window.beforeReload && !!window.quorvane", 5,
+                        "the reload button did not load the page again")
+
+    def test_axe_finds_nothing_serious(self):
+        """axe-core on both pages, connected to a timer, with the notice showing and after."""
+        self.assertTrue(AXE and os.path.exists(AXE), f"axe-core is missing: {AXE}")
+        with open(AXE, encoding="utf-8") as f:
+            axe = f.read()
+        for page, size in (("show", WALL), ("control", PHONE), ("show", PHONE), ("control", WALL)):
+            with self.subTest(page=page, size=size):
+                b = self.browser(page, size, name=f"{page}-{size[0]}")
+                self.connected(b)
+                b.js(axe)
+                found = b.driver.execute_async_script(
+                    "var done = arguments[arguments.length - 1];"
+                    "axe.run(document, {resultTypes: ['violations']}).then(function (r) {"
+                    "  done(r.violations.map(function (v) { return {id: v.id, impact: v.impact,"
+                    "    nodes: v.nodes.map(function (n) { return n.target.join(' '); })}; })); },"
+                    "  function (e) { done([{id: 'axe failed', impact: 'critical', nodes: [String(e)]}]); });")
+                serious = [v for v in found if v["impact"] in ("serious", "critical")]
+                self.assertEqual(serious, [], json.dumps(found, indent=1))
+
+
+class StaticPages:
+    """The pages' files from the source tree on a port of their own, with no program behind them."""
+
+    def __init__(self):
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                path = path.split("?")[0]
+                if path in ("/show", "/control"):
+                    return os.path.join(WEB, path[1:] + ".html")
+                if path.startswith("/web/") and "/" not in path[5:]:
+                    return os.path.join(WEB, path[5:])
+                return os.path.join(WEB, "missing")
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+
+def axe_option():
+    """Takes --axe FILE off the command line."""
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--axe")
+    args, rest = parser.parse_known_args(sys.argv[1:])
+    sys.argv[1:] = rest
+    return args.axe and os.path.abspath(args.axe)
+
+
 if __name__ == "__main__":
     isolate_network()
     road._layout = digits.layout_option()
+    AXE = axe_option()
     harness.main()

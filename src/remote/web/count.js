@@ -384,8 +384,10 @@ var Quorvane = (function () {
   var PING_EVERY = 5000;  // steady: a sample every few seconds
   var PING_BURST = 8;     // samples at connect and on return to the page
   var PONG_TIMEOUT = 1500;
-  var QUIET = 1000;       // this long without a word from the program, and the line is checked
+  var QUIET = 1100;       // this long without a word (a tick brings one a second), and the line is checked
   var LATE = 500;         // a timer this late ran after a freeze or a sleep, not on time
+  var WAKE_PONG_TIMEOUT = 5000;  // a phone's radio may take seconds to wake with the page
+  var WAKE_GRACE = 2000;  // a socket closed this soon after a wake-up is opened again at once
   var TICK_GRACE = 750;   // how late a tick's message may be before the line is checked
   var BACKOFF_MIN = 500, BACKOFF_MAX = 10000;
 
@@ -409,11 +411,12 @@ var Quorvane = (function () {
     var self = this;
     function afresh() {
       // Back from a sleep or a freeze the two clocks may have moved apart, and a ping sent before
-      // it says nothing about the line now: sample afresh.
+      // it says nothing about the line now: sample afresh, giving the first answer time.
+      self.wokeAt = Date.now();
       if (!self.welcomed) return;
       clearTimeout(self.pongTimer);
       self.pingSent = null;
-      self.resync(true);
+      self.resync(true, WAKE_PONG_TIMEOUT);
     }
     document.addEventListener("visibilitychange", function () {
       if (document.visibilityState === "visible") afresh();
@@ -479,6 +482,11 @@ var Quorvane = (function () {
         self.attempt = 8;  // the longest wait: the server slows down wrong keys from this address
         self.lost();
         self.onstatus("ratelimited");
+      } else if (self.wokeAt != null && Date.now() - self.wokeAt < WAKE_GRACE) {
+        // Chromium closes the sockets of a page it froze as the page wakes: straight back, with
+        // the digits going on meanwhile and no banner for a line that was never really lost.
+        self.wokeAt = null;
+        self.lost(true);
       } else {
         self.lost();
       }
@@ -538,13 +546,14 @@ var Quorvane = (function () {
     }
   };
 
-  Connection.prototype.ping = function () {
+  Connection.prototype.ping = function (timeout) {
     var self = this;
     if (this.pingSent != null) return;
     var t0 = clientNow();
     if (!this.send({ tag: "ping", payload: { t0: t0 } })) return;
     this.pingSent = t0;
-    var due = Date.now() + PONG_TIMEOUT;
+    timeout = timeout || PONG_TIMEOUT;
+    var due = Date.now() + timeout;
     this.pongTimer = setTimeout(function () {
       self.pingSent = null;
       // Run long after its time, the page was frozen or asleep, and the answer may be waiting
@@ -555,7 +564,7 @@ var Quorvane = (function () {
       }
       // No answer in time: the program is stopped or the way to it is gone.
       self.drop();
-    }, PONG_TIMEOUT);
+    }, timeout);
   };
 
   // Every message rearms this: a program that has said nothing for a second is asked, so that a
@@ -567,11 +576,11 @@ var Quorvane = (function () {
   };
 
   // A burst of samples now, then one every few seconds.
-  Connection.prototype.resync = function (afresh) {
+  Connection.prototype.resync = function (afresh, timeout) {
     var self = this;
     if (afresh) this.clock.clear();
     this.burstLeft = PING_BURST - 1;
-    this.ping();
+    this.ping(timeout);
     clearInterval(this.pingTimer);
     this.pingTimer = setInterval(function () { self.ping(); }, PING_EVERY);
   };
@@ -596,7 +605,8 @@ var Quorvane = (function () {
     this.lost();
   };
 
-  Connection.prototype.lost = function () {
+  // quiet: open again at once, saying nothing (the digits go on from what the page knew).
+  Connection.prototype.lost = function (quiet) {
     var self = this;
     clearInterval(this.pingTimer);
     clearTimeout(this.tickWatch);
@@ -611,6 +621,10 @@ var Quorvane = (function () {
     }
     this.pending = {};
     if (this.stopped) return;
+    if (quiet === true) {
+      this.open();
+      return;
+    }
     // 0.5 s doubling to 10 s, each wait drawn from 75 % to 125 % of its step so that a room of
     // phones does not come back at the same instant.
     var step = Math.min(BACKOFF_MAX, BACKOFF_MIN * Math.pow(2, this.attempt++));
@@ -806,7 +820,10 @@ var Quorvane = (function () {
     this.lock = null;
     this.asking = false;
     var self = this;
-    document.addEventListener("visibilitychange", function () { self.keep(self.wanted); });
+    document.addEventListener("visibilitychange", function () {
+      self.refused = false;
+      self.keep(self.wanted);
+    });
   }
   ScreenLock.prototype.available = function () {
     return !!(window.isSecureContext && navigator.wakeLock);
@@ -818,7 +835,7 @@ var Quorvane = (function () {
     if (!on && this.lock) {
       this.lock.release();
       this.lock = null;
-    } else if (on && !this.lock && !this.asking && document.visibilityState === "visible") {
+    } else if (on && !this.lock && !this.asking && !this.refused && document.visibilityState === "visible") {
       this.asking = true;
       navigator.wakeLock.request("screen").then(function (lock) {
         self.asking = false;
@@ -826,7 +843,9 @@ var Quorvane = (function () {
         lock.addEventListener("release", function () { if (self.lock === lock) self.lock = null; });
         if (!self.wanted) self.keep(false);
       }, function () {
-        self.asking = false;  // refused (battery saver, no user activation): the screen may lock
+        // Refused (a battery saver, a policy): asked again when the page is shown again.
+        self.asking = false;
+        self.refused = true;
       });
     }
   };
@@ -858,7 +877,7 @@ var Quorvane = (function () {
   // The row at the top: the sound notice (and on /show the full-screen button), never over the
   // digits; gone when dismissed and on its own after a while. A tap anywhere turns the sound on,
   // before and after.
-  function setUpNotice(view, page) {
+  function setUpNotice(view) {
     var notice = document.getElementById("notice");
     var sound = document.getElementById("sound");
     var close = document.getElementById("notice-close");
@@ -890,8 +909,10 @@ var Quorvane = (function () {
     close.addEventListener("click", hide);
     notice.addEventListener("keydown", function (event) { if (event.key === "Escape") hide(); });
 
+    // In the page from the start, so that nothing moves when the script comes; taken away where
+    // the browser has no full screen (an iPhone).
+    if (full) full.hidden = !canFull;
     if (canFull) {
-      full.hidden = false;
       full.addEventListener("click", function () {
         if (document.fullscreenElement) document.exitFullscreen();
         else document.documentElement.requestFullscreen({ navigationUI: "hide" }).catch(function () {});
@@ -954,7 +975,7 @@ var Quorvane = (function () {
     }, UNREACHABLE_AFTER);
     if (page === "show") screenLock.keep(true);
 
-    var notice = setUpNotice(view, page);
+    var notice = setUpNotice(view);
     window.quorvane = { connection: connection, view: view, notice: notice, screenLock: screenLock };
     connection.start();
     return window.quorvane;
