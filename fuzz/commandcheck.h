@@ -5,6 +5,8 @@
 #include "fuzzing.h"
 #include "remote/command.h"
 
+#include <QList>
+
 namespace quorvane::fuzz {
 
 inline void checkCommand(const remote::Command& c) {

@@ -780,8 +780,8 @@ var Quorvane = (function () {
     }
     if (shown.pastDark) this.redSinceBlink = true;
     if (shown.dark) colour = "#000000";
-    else if (this.redSinceBlink) colour = FULL_RED;
     else if (shown.over) colour = OVERTIME;
+    else if (this.redSinceBlink) colour = FULL_RED;
     else colour = LEVEL_RED[state.brightness] || FULL_RED;
     if (colour !== this.colour) {
       this.box.style.setProperty("--seg", colour);
