@@ -83,10 +83,20 @@ class RemoteStage(RemotePages):
     def test_go_from_ringing_starts_a_new_count(self):
         phone = self.browser("control", PHONE)
         self.connected(phone)
+        # The notice row goes first: the tap that takes it away moves the buttons below it.
+        self.press(phone, "notice-close")
         self.api("set", time="00:00:02", start=1)
         harness.wait_until(lambda: self.api("state")["ringing"], 8, 0.1, "the count did not end")
         self.press(phone, "go")
-        self.assertEqual(self.answer(phone, "Go"), "Go: done")
+        try:
+            got = self.answer(phone, "Go")
+        except TimeoutError:
+            shown = phone.js("return [document.getElementById('answer').textContent,"
+                             " document.getElementById('controls').disabled, document.body.getAttribute('data-connection'),"
+                             " document.elementFromPoint(document.getElementById('go').getBoundingClientRect().left + 5,"
+                             " document.getElementById('go').getBoundingClientRect().top + 5).id]")
+            self.fail(f"no answer to Go: {shown!r}, state {self.api('state')}")
+        self.assertEqual(got, "Go: done")
         state = self.api("state")
         self.assertEqual((state["ringing"], state["running"]), (False, True))
         seen = self.screen.watch(until=lambda r: r == "000001", timeout=5)
@@ -99,9 +109,9 @@ class RemoteStage(RemotePages):
         self.api("set", time="00:00:01", start=1)
         wall.wait("return quorvane.view.changes.some(function (c) { return c.text === '+00:00:02'; })", 8,
                   "no overtime on /show")
-        texts = [c["text"] for c in wall.js("return quorvane.view.changes") if not c["dark"]]
-        after = texts[texts.index("00:00:00"):]
-        self.assertEqual(road.runs([(0, t) for t in after])[:3], ["00:00:00", "+00:00:01", "+00:00:02"])
+        texts = road.runs([(0, c["text"]) for c in wall.js("return quorvane.view.changes") if not c["dark"]])
+        first = next(i for i, t in enumerate(texts) if t.startswith("+"))
+        self.assertEqual(texts[first - 1:first + 2], ["00:00:00", "+00:00:01", "+00:00:02"], texts)
         self.assertTrue(wall.js("return quorvane.view.digits.plus"), "no plus drawn")
         self.assertEqual(wall.js("return quorvane.view.colour"), "#ffa000")
         # The display window keeps its zero: the overtime is on it only where switched on.
