@@ -117,7 +117,11 @@ private slots:
             RemoteService service(timers);
             service.load();
             keys = service.keys();
+            QVERIFY(!service.choices().displayOvertime && !service.choices().displayMessage);
             QVERIFY(service.setHttp(true, p, true));
+            // The display's extras are switched on in the window and kept with the rest.
+            RemoteWindow window(service);
+            window.findChild<QCheckBox*>("DisplayMessage")->setChecked(true);
             file = QSettings(QSettings::IniFormat, QSettings::UserScope, "Quorvane", "remote").fileName();
         }
         QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::ReadUser),
@@ -128,6 +132,7 @@ private slots:
         QCOMPARE(again.keys().view, keys.view);
         QVERIFY(again.choices().httpOn);
         QCOMPARE(again.choices().httpPort, p);
+        QVERIFY(again.choices().displayMessage && !again.choices().displayOvertime);
         // A damaged key is replaced, not used.
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Quorvane", "remote")
             .setValue("keys/control", "short");
