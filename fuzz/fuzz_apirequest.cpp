@@ -4,6 +4,7 @@
 // limits and the routing, as the server reads them. A command is always one of ours with
 // printable arguments; a page is always a plain name under :/web/; a refusal is a status we
 // answer with; a head over the limit is never taken.
+#include "commandcheck.h"
 #include "fuzzing.h"
 #include "remote/apirequest.h"
 #include "remote/httprequest.h"
@@ -32,9 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case ApiRequest::Kind::Command:
         check(method == "GET", "a command by another method than GET");
         check(verbNamed(r.command) != nullptr, "a command that is not ours", r.command);
-        if (const auto* text = std::get_if<QString>(&r.argument))
-            for (QChar c : *text)
-                check(c.unicode() >= 0x20 && c.unicode() != 0x7f, "a control character in an argument");
+        for (const Value* v : {&r.arguments.argument, &r.arguments.other, &r.arguments.flag})
+            if (const auto* text = std::get_if<QString>(v))
+                for (QChar c : *text)
+                    check(c.unicode() >= 0x20 && c.unicode() != 0x7f, "a control character in an argument");
+        if (const Reading read = readCommand(r.command, r.arguments, r.timer);
+            const auto* c = std::get_if<Command>(&read))
+            checkCommand(*c);
         break;
     case ApiRequest::Kind::Page: {
         check(r.resource.startsWith(QStringLiteral(":/web/")), "a page outside :/web/", r.resource);

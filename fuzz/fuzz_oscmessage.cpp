@@ -3,6 +3,7 @@
 // message's address and arguments read into a request. Nothing crashes; a command keeps its
 // values in range; a refusal has a reason. liblo, read alongside, is the second opinion: every
 // message it reads with its type tags we read too, with as many arguments.
+#include "commandcheck.h"
 #include "fuzzing.h"
 #include "remote/oscmessage.h"
 #include "remote/oscpacket.h"
@@ -28,10 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const OscReading r = readOscMessage(t.message.address, t.message.arguments);
         if (const auto* request = std::get_if<OscRequest>(&r)) {
             const Command& c = request->command;
-            if (request->kind == OscRequest::Kind::Command && c.verb == Verb::Set)
-                check(c.seconds >= 0 && c.seconds <= kMaxSeconds, "set out of range");
-            if (request->kind == OscRequest::Kind::Command && c.verb == Verb::Add)
-                check(c.seconds >= -kMaxSeconds && c.seconds <= kMaxSeconds, "add out of range");
+            if (request->kind == OscRequest::Kind::Command)
+                checkCommand(c);
             if (request->kind != OscRequest::Kind::Command)
                 check(request->replyPort == 0 || request->replyPort >= 1024, "a port below 1024");
         } else {

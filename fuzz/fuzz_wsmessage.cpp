@@ -2,6 +2,7 @@
 // WebSocket messages of the remote control: any text is a message with a short tag or a refusal
 // with a reason; a command read from it keeps its values in range; a hello's name is short and
 // printable.
+#include "commandcheck.h"
 #include "fuzzing.h"
 #include "remote/wsmessage.h"
 
@@ -27,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Reading reading = readWsCommand(r.message);
     if (const auto* c = std::get_if<Command>(&reading)) {
-        if (c->verb == Verb::Set)
-            check(c->seconds >= 0 && c->seconds <= kMaxSeconds, "set out of range");
-        if (c->verb == Verb::Add)
-            check(c->seconds >= -kMaxSeconds && c->seconds <= kMaxSeconds, "add out of range");
-        check(c->timer.size() <= kMaxTimerName, "a long timer name");
+        checkCommand(*c);
     } else {
         check(!std::get<Refusal>(reading).reason.isEmpty(), "a command refused without a reason");
     }

@@ -68,7 +68,8 @@ void RemoteControl::setChangedHandler(std::function<void()> changed) {
 void RemoteControl::start(std::optional<int> remotePort, std::optional<int> oscPort) {
     const remote::SavedChoices saved = remote::savedChoices();
     // Off, as it is for most users: nothing of the remote control is opened.
-    if (!remotePort && !oscPort && !saved.httpOn && !saved.oscOn)
+    if (!remotePort && !oscPort && !saved.httpOn && !saved.oscOn && !saved.displayOvertime &&
+        !saved.displayMessage)
         return;
     QString error;
     remote::RemoteModule* module = open(&error);

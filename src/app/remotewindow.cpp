@@ -46,6 +46,15 @@ RemoteWindow::RemoteWindow(RemoteControl& remote, QWidget* parent)
     switches->addWidget(new QLabel(QStringLiteral("Port"), this), 1, 1);
     switches->addWidget(oscPort_, 1, 2);
     layout->addLayout(switches);
+    // The display window keeps its own behaviour unless the user asks for these here.
+    displayOvertime_ = new QCheckBox(
+        QStringLiteral("Display window: count the overtime after zero, once the alarm is stopped"), this);
+    displayOvertime_->setObjectName(QStringLiteral("DisplayOvertime"));
+    displayMessage_ =
+        new QCheckBox(QStringLiteral("Display window: show the remote's message at the bottom"), this);
+    displayMessage_->setObjectName(QStringLiteral("DisplayMessage"));
+    layout->addWidget(displayOvertime_);
+    layout->addWidget(displayMessage_);
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("Problem"));
     problem_->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -84,6 +93,8 @@ RemoteWindow::RemoteWindow(RemoteControl& remote, QWidget* parent)
 
     connect(httpOn_, &QCheckBox::toggled, this, &RemoteWindow::applyHttp);
     connect(oscOn_, &QCheckBox::toggled, this, &RemoteWindow::applyOsc);
+    for (QCheckBox* box : {displayOvertime_, displayMessage_})
+        connect(box, &QCheckBox::toggled, this, &RemoteWindow::applyDisplayExtras);
     connect(httpPort_, &QSpinBox::editingFinished, this, &RemoteWindow::applyHttp);
     connect(oscPort_, &QSpinBox::editingFinished, this, &RemoteWindow::applyOsc);
     connect(newKeys, &QPushButton::clicked, this, &RemoteWindow::newKeys);
@@ -123,6 +134,18 @@ void RemoteWindow::applyOsc() {
     showOutcome(ok, oscOn_, QStringLiteral("OSC could not start: %1").arg(error));
 }
 
+void RemoteWindow::applyDisplayExtras() {
+    const bool overtime = displayOvertime_->isChecked();
+    const bool message = displayMessage_->isChecked();
+    QString error;
+    // Turning both off needs no module that was never opened.
+    remote::RemoteModule* module = overtime || message ? remote_.open(&error) : remote_.module();
+    if (module)
+        module->setDisplayExtras(overtime, message);
+    else if (overtime || message)
+        showOutcome(false, nullptr, QStringLiteral("The display's choices could not be kept: %1").arg(error));
+}
+
 void RemoteWindow::newKeys() {
     QString error;
     if (remote::RemoteModule* module = remote_.open(&error))
@@ -148,7 +171,10 @@ void RemoteWindow::refresh() {
         const remote::Listening http = module ? module->http() : remote::Listening{};
         const remote::Listening osc = module ? module->osc() : remote::Listening{};
         const remote::SavedChoices choices = remote_.choices();
-        const QSignalBlocker a(httpOn_), b(oscOn_), c(httpPort_), d(oscPort_);
+        const QSignalBlocker a(httpOn_), b(oscOn_), c(httpPort_), d(oscPort_), e(displayOvertime_),
+            f(displayMessage_);
+        displayOvertime_->setChecked(choices.displayOvertime);
+        displayMessage_->setChecked(choices.displayMessage);
         httpOn_->setChecked(http.on);
         oscOn_->setChecked(osc.on);
         httpPort_->setValue(http.on ? http.port : choices.httpPort);

@@ -35,11 +35,14 @@ private:
     void showOutcome(bool ok, QCheckBox* on, const QString& problem);
 
     void newKeys();
+    void applyDisplayExtras();
 
     RemoteControl& remote_;
     QCheckBox* httpOn_ = nullptr;
     QSpinBox* httpPort_ = nullptr;
     QCheckBox* oscOn_ = nullptr;
+    QCheckBox* displayOvertime_ = nullptr;
+    QCheckBox* displayMessage_ = nullptr;
     QSpinBox* oscPort_ = nullptr;
     QLabel* problem_ = nullptr;
     QWidget* links_ = nullptr;

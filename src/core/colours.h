@@ -31,6 +31,8 @@ inline constexpr BgrColour kUnitNameRed = 0x0000FF;
 inline constexpr BgrColour kLabel6Red = 0x0000C0;
 // The alarm cover is a very dark red: there, but not to be noticed on the black window.
 inline constexpr BgrColour kCoverRed = 0x000040;
+// Time past zero, where the remote's user asked for it: amber, never taken for a level's red.
+inline constexpr BgrColour kOvertime = 0x00A0FF;
 inline constexpr BgrColour kSelectedButton = 0x808080;
 inline constexpr BgrColour kUnselectedButton = 0x404040;
 } // namespace displaycolours

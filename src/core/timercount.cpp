@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/timercount.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace quorvane {
@@ -10,6 +12,9 @@ TimerCount::TimerCount(DigitCount digits, CountMode mode, Clock clock, QObject* 
     tick_.setSingleShot(true);
     tick_.setTimerType(Qt::PreciseTimer);
     connect(&tick_, &QTimer::timeout, this, &TimerCount::onCountTick);
+    overtimeTick_.setSingleShot(true);
+    overtimeTick_.setTimerType(Qt::PreciseTimer);
+    connect(&overtimeTick_, &QTimer::timeout, this, &TimerCount::onOvertimeTick);
 }
 
 std::chrono::milliseconds TimerCount::nextTickIn() const {
@@ -25,6 +30,8 @@ void TimerCount::setMode(CountMode mode) {
 
 void TimerCount::setEntry(EntryNumbers entry) {
     entry_ = entry;
+    if (countValueOf(entry) != 0)
+        endOvertime();
     setCountValue(countValueOf(entry));
 }
 
@@ -77,6 +84,7 @@ void TimerCount::requestBrightness(BrightnessLevel level) {
 }
 
 void TimerCount::start() {
+    endOvertime();
     if (!preFlashTime_.isEmpty() && !preFlashArmed_) {
         preFlashArmed_ = true;
         checkPreFlash();
@@ -110,6 +118,7 @@ void TimerCount::silence() {
 }
 
 void TimerCount::reset() {
+    endOvertime();
     pause();
     setEntry({});
 }
@@ -148,7 +157,59 @@ void TimerCount::endCount() {
     // With No-Flash selected a blinking left from before a Reset ends too.
     setBlinking(!noFlash_);
     pause();
+    if (mode_ == CountMode::Down) {
+        inOvertime_ = true;
+        overtimeSince_ = clock_();
+        overtimeTick_.start(1s);
+    }
     emit ended(CountEnd::EndOfCount);
+}
+
+void TimerCount::onOvertimeTick() {
+    if (!inOvertime_)
+        return;
+    const auto past = clock_() - overtimeSince_;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(past).count();
+    // A day past zero is no longer a speaker running over.
+    overtime_ = int(std::min<std::int64_t>(seconds, 86399));
+    emit overtimeChanged(overtime_);
+    if (overtime_ == 86399)
+        return;
+    const auto next = overtimeSince_ + std::chrono::seconds(seconds + 1) - clock_();
+    overtimeTick_.start(std::max(next, 1ms));
+}
+
+void TimerCount::endOvertime() {
+    const bool had = overtime_ != 0;
+    inOvertime_ = false;
+    overtime_ = 0;
+    overtimeTick_.stop();
+    if (had)
+        emit overtimeChanged(0);
+}
+
+void TimerCount::setMessage(const QString& text, bool flash) {
+    if (text == message_ && !flash)
+        return;
+    message_ = text;
+    if (flash && !text.isEmpty())
+        ++messageFlashes_;
+    emit messageChanged();
+}
+
+void TimerCount::setBlackout(bool on) {
+    if (blackout_ == on)
+        return;
+    blackout_ = on;
+    emit blackoutChanged(on);
+}
+
+void TimerCount::setDisplayExtras(bool overtime, bool message) {
+    if (displaysOvertime_ == overtime && displaysMessage_ == message)
+        return;
+    displaysOvertime_ = overtime;
+    displaysMessage_ = message;
+    emit displayExtrasChanged();
 }
 
 void TimerCount::checkStopTime() {

@@ -60,6 +60,22 @@ public:
     // Until the next tick is due; meaningful while running.
     std::chrono::milliseconds nextTickIn() const;
 
+    // Whole seconds since a count-down ended at zero; 0 before that and again after a Start, a
+    // Reset or a new time. It runs on after the alarm is stopped.
+    int overtime() const { return overtime_; }
+    // What a stage crew puts beside the count from the remote: a line for the speaker (plain
+    // text; empty: none), how often it was asked to blink, and the blackout of the pages.
+    const QString& message() const { return message_; }
+    int messageFlashes() const { return messageFlashes_; }
+    bool isBlackout() const { return blackout_; }
+    void setMessage(const QString& text, bool flash);
+    void setBlackout(bool on);
+    // Whether the display window shows the overtime and the message too; the user's choice in
+    // the Remote window, off until then.
+    bool displaysOvertime() const { return displaysOvertime_; }
+    bool displaysMessage() const { return displaysMessage_; }
+    void setDisplayExtras(bool overtime, bool message);
+
     // Editing. Every change of what is shown is tested at once against the stop time and the
     // pre-flash time.
     void setMode(CountMode mode);
@@ -119,6 +135,10 @@ signals:
     void stopTimeRequested(const QString& text);
     // The stop time or the pre-flash time changed.
     void watchTimesChanged();
+    void overtimeChanged(int seconds);
+    void messageChanged();
+    void blackoutChanged(bool on);
+    void displayExtrasChanged();
 
 private:
     void setCountValue(int value);
@@ -128,6 +148,8 @@ private:
     void endCount();
     void checkStopTime();
     void checkPreFlash();
+    void onOvertimeTick();
+    void endOvertime();
 
     DigitCount digits_;
     CountMode mode_;
@@ -154,6 +176,16 @@ private:
     std::optional<bool> directionCaptionShown_;
     BrightnessLevel brightness_ = BrightnessLevel::Bright;
     bool declined_ = false;
+
+    QTimer overtimeTick_; // runs only while in overtime
+    std::chrono::milliseconds overtimeSince_{};
+    bool inOvertime_ = false;
+    int overtime_ = 0;
+    QString message_;
+    int messageFlashes_ = 0;
+    bool blackout_ = false;
+    bool displaysOvertime_ = false;
+    bool displaysMessage_ = false;
 };
 
 } // namespace quorvane

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <utility>
 
 #include <map>
 
@@ -209,6 +211,23 @@ DisplayWindow::DisplayWindow(DisplayVariant variant, TimerCount& count)
             [this](const QString& caption) { setPaintedText(kLabel6, caption); });
     connect(&count_, &TimerCount::directionCaptionShownChanged, this,
             [this](bool shown) { setPaintedVisible(kLabel6, shown); });
+    messageBand_ = new QLabel(this);
+    messageBand_->setObjectName(QStringLiteral("MessageBand"));
+    // Whatever the remote sends is shown as the characters it holds, never as rich text.
+    messageBand_->setTextFormat(Qt::PlainText);
+    messageBand_->setWordWrap(true);
+    messageBand_->setAlignment(Qt::AlignCenter);
+    messageBand_->setAutoFillBackground(true);
+    setColour(messageBand_, QPalette::Window, kBlack);
+    setColour(messageBand_, QPalette::WindowText, kFullRed);
+    messageBand_->hide();
+    connect(&count_, &TimerCount::overtimeChanged, this, &DisplayWindow::showOvertime);
+    connect(&count_, &TimerCount::alarmChanged, this, &DisplayWindow::showOvertime);
+    connect(&count_, &TimerCount::messageChanged, this, &DisplayWindow::showMessage);
+    connect(&count_, &TimerCount::displayExtrasChanged, this, [this] {
+        showOvertime();
+        showMessage();
+    });
 
     // The first date a second after the load, then whenever the day may have turned.
     QTimer::singleShot(1s, this, &DisplayWindow::refreshDate);
@@ -617,6 +636,36 @@ void DisplayWindow::showTime(const QString& text) {
         frame1_->setVisible(r.frame1Visible);
 }
 
+void DisplayWindow::showOvertime() {
+    const bool wanted = count_.displaysOvertime() && count_.overtime() > 0 && !count_.isRinging();
+    if (wanted) {
+        showingOvertime_ = true;
+        showTime(timeTextOf(count_.overtime()));
+        paintDigits(kOvertime);
+    } else if (std::exchange(showingOvertime_, false)) {
+        showTime(count_.timeText());
+        paintDigits(levelColours(count_.brightness()).red);
+    }
+}
+
+void DisplayWindow::showMessage() {
+    const QString& text = count_.message();
+    const bool shown = count_.displaysMessage() && !text.isEmpty();
+    if (messageBand_->text() != text)
+        messageBand_->setText(text);
+    if (shown) {
+        // A band along the bottom, a seventh of the window, in letters that fill it.
+        const int h = std::max(24, height() / 7);
+        messageBand_->setGeometry(0, height() - h, width(), h);
+        QFont f = messageBand_->font();
+        f.setPixelSize(std::max(12, h / 3));
+        f.setBold(true);
+        messageBand_->setFont(f);
+        messageBand_->raise();
+    }
+    messageBand_->setVisible(shown);
+}
+
 void DisplayWindow::refreshDate() {
     const QLocale locale;
     const QString today =
@@ -903,6 +952,8 @@ bool DisplayWindow::eventFilter(QObject* watched, QEvent* event) {
 void DisplayWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeAll();
+    if (messageBand_ && messageBand_->isVisible())
+        showMessage();
     onResized();
 }
 

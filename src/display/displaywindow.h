@@ -31,6 +31,7 @@
 
 class QCheckBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScreen;
@@ -55,6 +56,9 @@ public:
     // What the count's signals drive: a time text (the count's, or in tests any text at all),
     // and the blinking.
     void showTime(const QString& text);
+    // The remote's extras, each only where the user switched it on.
+    void showOvertime();
+    void showMessage();
     void showBlinking(bool blinking);
     // Tells assistive technology that the count has ended.
     void announceAlarm(bool ringing);
@@ -175,6 +179,10 @@ private:
     QCheckBox* silence1_ = nullptr;
     QLineEdit* alarmCover_ = nullptr;
     QTextEdit* alarmCoverStartText_ = nullptr;
+    // What the remote's user switched on for this window: the overtime in the digits once the
+    // alarm is stopped, and the message in a band at the bottom.
+    QLabel* messageBand_ = nullptr;
+    bool showingOvertime_ = false;
 };
 
 } // namespace quorvane

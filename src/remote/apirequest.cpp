@@ -104,6 +104,8 @@ ApiRequest readApiRequest(QByteArrayView method, QByteArrayView path, QByteArray
     bool keySeen = false;
     bool timerSeen = false;
     bool argumentSeen = false;
+    bool otherSeen = false;
+    bool flagSeen = false;
     for (QByteArrayView pair : QByteArrayView(query).toByteArray().split('&')) {
         if (pair.isEmpty())
             continue;
@@ -122,6 +124,10 @@ ApiRequest readApiRequest(QByteArrayView method, QByteArrayView path, QByteArray
             seen = &timerSeen;
         else if (!verb->argument.isEmpty() && name == verb->argument)
             seen = &argumentSeen;
+        else if (!verb->other.isEmpty() && name == verb->other)
+            seen = &otherSeen;
+        else if (!verb->flag.isEmpty() && name == verb->flag)
+            seen = &flagSeen;
         else if (name.startsWith(u'_'))
             continue; // cache busters of controllers
         else
@@ -133,8 +139,12 @@ ApiRequest readApiRequest(QByteArrayView method, QByteArrayView path, QByteArray
             r.key = value.toLatin1();
         else if (seen == &timerSeen)
             r.timer = value;
+        else if (seen == &otherSeen)
+            r.arguments.other = value;
+        else if (seen == &flagSeen)
+            r.arguments.flag = value;
         else
-            r.argument = value;
+            r.arguments.argument = value;
     }
     return r;
 }

@@ -20,7 +20,7 @@ struct ApiRequest {
     Kind kind = Kind::Refused;
     // Command: the command's name and argument (a text, as queries carry them) and the timer.
     QString command;
-    Value argument;
+    Arguments arguments;
     QString timer;
     QByteArray key; // ?key= or Authorization: Bearer; empty when neither
     // Page: the resource to answer with, and its Content-Type.

@@ -44,7 +44,83 @@ bool validTimerName(const QString& name) {
     return true;
 }
 
+std::optional<QString> messageText(const QString& text, QString& reason) {
+    const QString t = text.trimmed();
+    // A lone surrogate is no character at all; toUcs4() would hide it behind U+FFFD.
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate())
+            ++i;
+        else if (t[i].isSurrogate()) {
+            reason = QStringLiteral("text: not UTF-16 text");
+            return std::nullopt;
+        }
+    }
+    const QList<uint> points = t.toUcs4();
+    if (points.size() > kMaxMessageText) {
+        reason = QStringLiteral("text: longer than %1 characters").arg(kMaxMessageText);
+        return std::nullopt;
+    }
+    // Control characters would move or hide what the speaker reads.
+    for (uint p : points) {
+        const auto category = QChar::category(char32_t(p));
+        if (category == QChar::Other_Control || p > 0x10ffff) {
+            reason = QStringLiteral("text: control characters are not shown");
+            return std::nullopt;
+        }
+    }
+    return t;
+}
+
 } // namespace
+
+std::optional<bool> readYesNo(const Value& v) {
+    if (const auto* i = std::get_if<long long>(&v)) {
+        if (*i == 0 || *i == 1)
+            return *i == 1;
+        return std::nullopt;
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (*d == 0.0 || *d == 1.0)
+            return *d == 1.0;
+        return std::nullopt;
+    }
+    if (const auto* s = std::get_if<QString>(&v)) {
+        const QString t = s->trimmed().toLower();
+        for (QStringView yes : {u"1", u"true", u"on", u"yes"})
+            if (t == yes)
+                return true;
+        for (QStringView no : {u"0", u"false", u"off", u"no"})
+            if (t == no)
+                return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> readClockTime(QStringView text) {
+    text = text.trimmed();
+    const auto parts = text.split(u':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    int total = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts[i];
+        if (part.isEmpty() || part.size() > 2 || (i > 0 && part.size() != 2))
+            return std::nullopt;
+        for (QChar c : part)
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+        const int n = part.toInt();
+        if (n > (i == 0 ? 23 : 59))
+            return std::nullopt;
+        total = total * 60 + n;
+    }
+    return parts.size() == 2 ? total * 60 : total;
+}
+
+int secondsUntil(int target, int now) {
+    const int ahead = ((target - now) % 86400 + 86400) % 86400;
+    return ahead == 0 ? 86400 : ahead;
+}
 
 const VerbRow* verbNamed(QStringView name) {
     for (const VerbRow& row : kVerbs)
@@ -100,7 +176,8 @@ std::optional<long long> readSeconds(QStringView text) {
     return ok ? fromDouble(d) : std::nullopt;
 }
 
-Reading readCommand(QStringView name, const Value& argument, const QString& timer) {
+Reading readCommand(QStringView name, const Arguments& arguments, const QString& timer) {
+    const Value& argument = arguments.argument;
     const VerbRow* row = verbNamed(name);
     if (!row)
         return Refusal{404, QStringLiteral("unknown command")};
@@ -110,8 +187,24 @@ Reading readCommand(QStringView name, const Value& argument, const QString& time
     c.verb = row->verb;
     c.timer = timer;
     const bool given = !std::holds_alternative<std::monostate>(argument);
+    const bool otherGiven = !std::holds_alternative<std::monostate>(arguments.other);
+    if (!row->flag.isEmpty() && !std::holds_alternative<std::monostate>(arguments.flag)) {
+        const auto flag = readYesNo(arguments.flag);
+        if (!flag)
+            return Refusal{400, QStringLiteral("%1: 1 or 0").arg(row->flag)};
+        c.flag = *flag;
+    }
     switch (row->verb) {
     case Verb::Set: {
+        if (given && otherGiven)
+            return Refusal{400, QStringLiteral("time and until: one or the other")};
+        if (otherGiven) {
+            const auto* text = std::get_if<QString>(&arguments.other);
+            c.until = text ? readClockTime(*text) : std::nullopt;
+            if (!c.until)
+                return Refusal{400, QStringLiteral("until: a time of day, hh:mm or hh:mm:ss")};
+            break;
+        }
         if (!given)
             return Refusal{400, QStringLiteral("time: missing")};
         const auto s = secondsOf(argument);
@@ -145,6 +238,28 @@ Reading readCommand(QStringView name, const Value& argument, const QString& time
         if (level == kLevels.end())
             return Refusal{400, QStringLiteral("level: bright, medium or dim")};
         c.level = level->first;
+        break;
+    }
+    case Verb::Message: {
+        // Numbers are refused rather than turned into text: a fader sent to the wrong address
+        // must not put figures in front of the speaker.
+        const auto* text = std::get_if<QString>(&argument);
+        if (given && !text)
+            return Refusal{400, QStringLiteral("text: a string")};
+        QString reason;
+        const auto shown = messageText(text ? *text : QString(), reason);
+        if (!shown)
+            return Refusal{400, reason};
+        c.text = *shown;
+        break;
+    }
+    case Verb::Blackout: {
+        if (!given)
+            return Refusal{400, QStringLiteral("on: missing (1 or 0)")};
+        const auto on = readYesNo(argument);
+        if (!on)
+            return Refusal{400, QStringLiteral("on: 1 or 0")};
+        c.flag = *on;
         break;
     }
     default:

@@ -5,6 +5,9 @@
 #include "core/timercount.h"
 #include "remote/state.h"
 
+#include <QJsonArray>
+#include <QTime>
+
 namespace quorvane::remote {
 
 namespace {
@@ -76,6 +79,9 @@ void Dispatcher::watch(TimerCount* c) {
         connect(c, &TimerCount::directionCaptionShownChanged, this, soon),
         connect(c, &TimerCount::brightnessRequested, this, soon),
         connect(c, &TimerCount::watchTimesChanged, this, soon),
+        connect(c, &TimerCount::overtimeChanged, this, soon),
+        connect(c, &TimerCount::messageChanged, this, soon),
+        connect(c, &TimerCount::blackoutChanged, this, soon),
         connect(c, &QObject::destroyed, this, [this] { follow(); }),
     };
     if (c->isBlinking() && !blinkSince_.contains(c))
@@ -113,6 +119,9 @@ std::optional<QString> Dispatcher::refuse(const Command& command, const TimerCou
     const QString last = timeTextOf(limit - 1);
     switch (command.verb) {
     case Verb::Set:
+        if (command.until && command.seconds >= limit)
+            return QStringLiteral("until: %1 away; this timer counts at most %2")
+                .arg(timeTextOf(command.seconds), last);
         if (command.seconds >= limit)
             return QStringLiteral("time: this timer shows at most %1").arg(last);
         if (count.mode() == CountMode::Up && command.seconds == 0)
@@ -130,11 +139,55 @@ std::optional<QString> Dispatcher::refuse(const Command& command, const TimerCou
     return std::nullopt;
 }
 
-Outcome Dispatcher::run(const Command& command, Role role) {
+int Dispatcher::timeOfDay() const {
+    return timeOfDay_ ? timeOfDay_() : QTime::currentTime().msecsSinceStartOfDay() / 1000;
+}
+
+// Stop, reset, put the time back and start: what a crew means by "go", from whatever state.
+std::optional<QString> Dispatcher::restart(TimerCount& count, std::optional<int> seconds) {
+    const bool up = count.mode() == CountMode::Up;
+    const int set = seconds ? *seconds : countValueOf(count.entry());
+    const QString stopTime = seconds                   ? timeTextOf(*seconds)
+                             : count.watchesStopTime() ? count.stopTime()
+                                                       : QString();
+    if (!up && set == 0)
+        return QStringLiteral("go: no time set");
+    if (count.isRunning() || count.isRinging())
+        count.request(CountRequest::Stop);
+    count.request(CountRequest::Reset);
+    if (up) {
+        if (!stopTime.isEmpty())
+            count.requestStopTime(stopTime);
+    } else {
+        count.requestEntry(entryOf(set));
+    }
+    if (!count.request(CountRequest::Start))
+        return QStringLiteral("go: the panel would not start");
+    return std::nullopt;
+}
+
+QJsonObject Dispatcher::allStates() {
+    QJsonArray list;
+    for (const QString& name : timers_.openNames()) {
+        const TimerRef ref = timers_.named(name);
+        if (!ref)
+            continue;
+        const auto since = blinkSince_.value(ref.count, -1);
+        list.append(stateOf(ref, since >= 0 ? std::optional<double>(since) : std::nullopt, wallMs()));
+    }
+    return {{QStringLiteral("timers"), list}};
+}
+
+Outcome Dispatcher::run(const Command& given, Role role) {
     if (role == Role::None)
         return failure(401, QStringLiteral("unauthorised"));
-    if (role == Role::View && command.verb != Verb::State)
+    if (role == Role::View && given.verb != Verb::State)
         return failure(401, QStringLiteral("the view key allows only the state"));
+    if (given.verb == Verb::State && given.timer == kAllTimers)
+        return {200, allStates()};
+    Command command = given;
+    if (command.until)
+        command.seconds = secondsUntil(*command.until, timeOfDay());
     const TimerRef ref = command.timer.isEmpty() ? timers_.current() : timers_.named(command.timer);
     if (!ref)
         return failure(409, command.timer.isEmpty() ? QStringLiteral("no timer open")
@@ -165,8 +218,30 @@ Outcome Dispatcher::run(const Command& command, Role role) {
     case Verb::Reset:
         count.request(CountRequest::Reset);
         break;
+    case Verb::Go:
+        if (const auto why = restart(count, std::nullopt))
+            return failure(409, *why);
+        break;
+    case Verb::Toggle:
+        if (count.isRunning()) {
+            count.request(CountRequest::Pause);
+        } else if (!count.request(CountRequest::Start)) {
+            return failure(409, count.isRinging()
+                                    ? QStringLiteral("toggle: the alarm rings; stop, then reset")
+                                    : QStringLiteral("toggle: stopped; reset first"));
+        }
+        break;
+    case Verb::Message:
+        count.setMessage(command.text, command.flag);
+        break;
+    case Verb::Blackout:
+        count.setBlackout(command.flag);
+        break;
     case Verb::Set:
-        if (count.mode() == CountMode::Up)
+        if (command.flag) {
+            if (const auto why = restart(count, command.seconds))
+                return failure(409, *why);
+        } else if (count.mode() == CountMode::Up)
             count.requestStopTime(timeTextOf(command.seconds));
         else
             count.requestEntry(entryOf(command.seconds));

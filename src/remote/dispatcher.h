@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 
 namespace quorvane::remote {
 
@@ -36,6 +37,8 @@ public:
     const QJsonObject& state() const { return published_; }
     // The panels' names, for OSC's address patterns.
     QStringList openTimers() const { return timers_.openNames(); }
+    // The wall clock's time of day in seconds after midnight, for set?until; tests give their own.
+    void setTimeOfDay(std::function<int()> clock) { timeOfDay_ = std::move(clock); }
 
 signals:
     // changes: the fields that changed (all of them when the timer changed); state: all fields.
@@ -48,6 +51,9 @@ private:
     void publish();
     QJsonObject stateNow(const TimerRef& ref);
     std::optional<QString> refuse(const Command& command, const TimerCount& count) const;
+    std::optional<QString> restart(TimerCount& count, std::optional<int> seconds);
+    QJsonObject allStates();
+    int timeOfDay() const;
 
     TimerLookup& timers_;
     QPointer<TimerCount> followed_;
@@ -55,6 +61,7 @@ private:
     QHash<const TimerCount*, double> blinkSince_;
     QJsonObject published_;
     QTimer publishTimer_;
+    std::function<int()> timeOfDay_;
 };
 
 } // namespace quorvane::remote

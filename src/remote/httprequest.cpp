@@ -83,6 +83,14 @@ Routing route(const http::request_header<>& head, std::size_t headBytes, const Q
     const http::verb method = head.method();
     Routing r;
     r.keepAlive = keepAlive(head);
+    if (method == http::verb::options) {
+        const QByteArrayView t = view(head.target());
+        const qsizetype q = t.indexOf('?');
+        if ((q < 0 ? t : t.first(q)) == "/api/v1/state") {
+            r.kind = Routing::Kind::Preflight;
+            return r;
+        }
+    }
     if (method != http::verb::get && method != http::verb::head) {
         r = knownMethod(method) ? refused(405, QStringLiteral("only GET and HEAD are served"))
                                 : refused(501, QStringLiteral("unknown method"));
@@ -116,6 +124,7 @@ Routing route(const http::request_header<>& head, std::size_t headBytes, const Q
     switch (r.api.kind) {
     case ApiRequest::Kind::Command:
         r.kind = Routing::Kind::Api;
+        r.anyOrigin = r.api.command == verbRow(Verb::State).name;
         break;
     case ApiRequest::Kind::Page:
         r.kind = Routing::Kind::Page;

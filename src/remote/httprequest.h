@@ -29,7 +29,8 @@ void limitParser(RequestParser& parser);
 int statusOfParseError(const boost::system::error_code& error, QByteArrayView start);
 
 struct Routing {
-    enum class Kind { Api, Page, WebSocket, Refused };
+    // Preflight: OPTIONS for the state, the one command other sites' dashboards may read.
+    enum class Kind { Api, Page, WebSocket, Preflight, Refused };
     Kind kind = Kind::Refused;
     ApiRequest api;        // Api and Page: as readApiRequest read it
     bool headOnly = false; // HEAD: the answer without its body
@@ -40,6 +41,9 @@ struct Routing {
     QString reason;
     bool closeAfter = false;
     QByteArray origin;   // WebSocket: as sent, empty when none
+    // Api: the answer may be read by any site's page (the state only; the key still guards it,
+    // and no cookie is ever set, so another site gains nothing it could not ask for itself).
+    bool anyOrigin = false;
 };
 
 // headBytes: the length of the head as the parser took it (its limit holds back only a head that

@@ -20,6 +20,9 @@ struct SavedChoices {
     quint16 httpPort = 8470;
     bool oscOn = false;
     quint16 oscPort = 8471;
+    // What the display windows show of the remote's additions (off unless the user turns them on).
+    bool displayOvertime = false;
+    bool displayMessage = false;
 };
 
 struct LinkPair {
@@ -56,6 +59,8 @@ public:
     virtual bool setOsc(bool on, quint16 port, bool remember, QString* error) = 0;
     // Every client is sent away and the old links stop working.
     virtual void newKeys() = 0;
+    // Whether the display windows count the overtime and show the message (saved at once).
+    virtual void setDisplayExtras(bool overtime, bool message) = 0;
 
     virtual Listening http() const = 0;
     virtual Listening osc() const = 0;
@@ -90,6 +95,8 @@ inline SavedChoices savedChoices() {
     c.httpPort = port(QStringLiteral("http/port"), c.httpPort);
     c.oscOn = s.value(QStringLiteral("osc/on"), false).toBool();
     c.oscPort = port(QStringLiteral("osc/port"), c.oscPort);
+    c.displayOvertime = s.value(QStringLiteral("display/overtime"), false).toBool();
+    c.displayMessage = s.value(QStringLiteral("display/message"), false).toBool();
     return c;
 }
 

@@ -28,6 +28,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRemote)
 
@@ -266,6 +267,8 @@ private:
             return answer(page(r.api, version, !close), close, r.headOnly);
         case Routing::Kind::Api:
             return command(r, version, close);
+        case Routing::Kind::Preflight:
+            return answer(preflight(version, !close), close);
         case Routing::Kind::WebSocket:
             if (body)
                 return answer(error(400, QStringLiteral("a body with an upgrade"), version, false), true);
@@ -273,7 +276,18 @@ private:
         }
     }
 
+    Response preflight(unsigned version, bool keepAlive) const {
+        Response res{http::status::no_content, version};
+        common(res, version, keepAlive);
+        res.set(http::field::access_control_allow_origin, "*");
+        res.set(http::field::access_control_allow_methods, "GET");
+        res.set(http::field::access_control_allow_headers, "Authorization");
+        res.set(http::field::access_control_max_age, "600");
+        return res;
+    }
+
     void command(const Routing& r, unsigned version, bool close) {
+        anyOrigin_ = r.anyOrigin;
         if (net_.failedKeys.blocked(address_, net_.now())) {
             net_.refusedLog(QStringLiteral("%1 429: too many wrong keys").arg(address_));
             return answer(error(429, QStringLiteral("too many wrong keys; try later"), version, !close),
@@ -289,7 +303,7 @@ private:
                                 version, !close),
                           close, r.headOnly);
         }
-        const Reading reading = readCommand(r.api.command, r.api.argument, r.api.timer);
+        const Reading reading = readCommand(r.api.command, r.api.arguments, r.api.timer);
         if (const auto* refusal = std::get_if<Refusal>(&reading)) {
             net_.refusedLog(
                 QStringLiteral("%1 %2: %3").arg(address_).arg(refusal->status).arg(refusal->reason));
@@ -361,6 +375,8 @@ private:
     }
 
     void answer(Response res, bool close, bool headOnly = false) {
+        if (std::exchange(anyOrigin_, false))
+            res.set(http::field::access_control_allow_origin, "*");
         res.content_length(res.body().size());
         if (headOnly)
             res.body().clear(); // the length stays that of GET's body
@@ -399,6 +415,7 @@ private:
     beast::flat_buffer buffer_{2 * kMaxHead};
     std::optional<RequestParser> parser_;
     std::unique_ptr<Response> response_;
+    bool anyOrigin_ = false; // the answer being made is the state's: readable by any site
     Admission::Slot slot_;
     QString address_;
     std::size_t lingered_ = 0;

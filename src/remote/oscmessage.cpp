@@ -44,8 +44,14 @@ OscReading readOscMessage(QByteArrayView path, const QList<Value>& arguments) {
         if (timer.isEmpty())
             return Refusal{404, QStringLiteral("not a /quorvane/ address")};
     }
-    const Value argument = arguments.isEmpty() ? Value{} : arguments.first();
-    const Reading reading = readCommand(QString::fromLatin1(command), argument, timer);
+    // Arguments in the order of the command's row: /set takes its time and then start,
+    // /message its text and then flash; /until is set's other way, a time of day and start.
+    const Value first = arguments.isEmpty() ? Value{} : arguments.at(0);
+    const Value second = arguments.size() < 2 ? Value{} : arguments.at(1);
+    const bool until = command == "until";
+    const Reading reading =
+        readCommand(until ? QStringLiteral("set") : QString::fromLatin1(command),
+                    until ? Arguments{{}, first, second} : Arguments{first, {}, second}, timer);
     if (const auto* refusal = std::get_if<Refusal>(&reading))
         return *refusal;
     return OscRequest{OscRequest::Kind::Command, std::get<Command>(reading), 0};

@@ -141,8 +141,11 @@ QList<QByteArray> OscServer::addresses() const {
     for (const char* special : {"subscribe", "unsubscribe"})
         out.append(prefix + special);
     const QStringList timers = dispatcher_.openTimers();
-    for (const VerbRow& row : kVerbs) {
-        const QByteArray verb = row.name.toLatin1();
+    QList<QByteArray> verbs;
+    for (const VerbRow& row : kVerbs)
+        verbs.append(row.name.toLatin1());
+    verbs.append("until");
+    for (const QByteArray& verb : std::as_const(verbs)) {
         out.append(prefix + verb);
         for (const QString& timer : timers)
             out.append(prefix + timer.toLatin1() + '/' + verb);
@@ -222,6 +225,8 @@ void OscServer::sendState(const QHostAddress& host, quint16 port, const QJsonObj
             writeOscMessage("/quorvane/time", {state.value(QLatin1String("time")).toString()}),
             writeOscMessage("/quorvane/remaining", {remaining.isDouble() ? remaining.toInteger() : -1LL}),
             writeOscMessage("/quorvane/state", {state.value(QLatin1String("status")).toString()}),
+            writeOscMessage("/quorvane/overtime", {state.value(QLatin1String("overtime")).toInteger()}),
+            writeOscMessage("/quorvane/message", {state.value(QLatin1String("message")).toString()}),
         };
     }
     qsizetype size = 0;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "remote/service.h"
 
+#include "core/timercount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,9 +43,25 @@ quint16 portOf(const QVariant& v, quint16 fallback) {
 } // namespace
 
 RemoteService::RemoteService(TimerLookup& timers, QObject* parent)
-    : QObject(parent), dispatcher_(timers), server_(dispatcher_, keys_), osc_(dispatcher_),
+    : QObject(parent), timers_(timers), dispatcher_(timers), server_(dispatcher_, keys_), osc_(dispatcher_),
       announcer_(QDBusConnection::systemBus()) {
     connect(&server_, &RemoteServer::clientsChanged, this, &RemoteService::changed);
+    // A panel opened later gets the choices as it becomes the current one.
+    connect(&timers_, &TimerLookup::currentChanged, this, &RemoteService::applyDisplayExtras);
+}
+
+void RemoteService::setDisplayExtras(bool overtime, bool message) {
+    choices_.displayOvertime = overtime;
+    choices_.displayMessage = message;
+    save();
+    applyDisplayExtras();
+    emit changed();
+}
+
+void RemoteService::applyDisplayExtras() {
+    for (const QString& name : timers_.openNames())
+        if (const TimerRef ref = timers_.named(name))
+            ref.count->setDisplayExtras(choices_.displayOvertime, choices_.displayMessage);
 }
 
 RemoteService::~RemoteService() = default;
@@ -54,6 +72,9 @@ void RemoteService::load() {
     choices_.httpPort = portOf(s->value(QStringLiteral("http/port")), kDefaultHttpPort);
     choices_.oscOn = s->value(QStringLiteral("osc/on"), false).toBool();
     choices_.oscPort = portOf(s->value(QStringLiteral("osc/port")), kDefaultOscPort);
+    choices_.displayOvertime = s->value(QStringLiteral("display/overtime"), false).toBool();
+    choices_.displayMessage = s->value(QStringLiteral("display/message"), false).toBool();
+    applyDisplayExtras();
     keys_.control = s->value(QStringLiteral("keys/control")).toByteArray();
     keys_.view = s->value(QStringLiteral("keys/view")).toByteArray();
     if (!keys_.valid()) {
@@ -69,6 +90,8 @@ void RemoteService::save() {
     s->setValue(QStringLiteral("http/port"), choices_.httpPort);
     s->setValue(QStringLiteral("osc/on"), choices_.oscOn);
     s->setValue(QStringLiteral("osc/port"), choices_.oscPort);
+    s->setValue(QStringLiteral("display/overtime"), choices_.displayOvertime);
+    s->setValue(QStringLiteral("display/message"), choices_.displayMessage);
     s->setValue(QStringLiteral("keys/control"), QString::fromLatin1(keys_.control));
     s->setValue(QStringLiteral("keys/view"), QString::fromLatin1(keys_.view));
     s->sync();

@@ -23,6 +23,9 @@ struct RemoteChoices {
     quint16 httpPort = kDefaultHttpPort;
     bool oscOn = false;
     quint16 oscPort = kDefaultOscPort;
+    // What the display window shows of the crew's extras: the overtime, the message.
+    bool displayOvertime = false;
+    bool displayMessage = false;
 };
 
 struct Link {
@@ -50,6 +53,8 @@ public:
     bool setOsc(bool on, quint16 port, bool remember, QString* error = nullptr);
     // Fresh keys: every client is sent away and the old links stop working.
     void newKeys();
+    // Whether the display windows show the overtime and the message; saved.
+    void setDisplayExtras(bool overtime, bool message);
 
     // One pair of links for each address of this machine on a network (loopback when none).
     QList<Link> links() const;
@@ -63,9 +68,11 @@ signals:
 private:
     void save();
     void announce();
+    void applyDisplayExtras();
     // What follows a transport's switch: the announcement, the saved choice, the signal.
     bool settle(bool ok, bool on, quint16 port, bool remember, bool& savedOn, quint16& savedPort);
 
+    TimerLookup& timers_;
     Keys keys_;
     RemoteChoices choices_;
     Dispatcher dispatcher_;

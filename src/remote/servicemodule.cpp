@@ -41,7 +41,7 @@ void ServiceModule::load() {
 
 SavedChoices ServiceModule::choices() const {
     const RemoteChoices& c = service_.choices();
-    return {c.httpOn, c.httpPort, c.oscOn, c.oscPort};
+    return {c.httpOn, c.httpPort, c.oscOn, c.oscPort, c.displayOvertime, c.displayMessage};
 }
 
 bool ServiceModule::setHttp(bool on, quint16 port, bool remember, QString* error) {
@@ -54,6 +54,10 @@ bool ServiceModule::setOsc(bool on, quint16 port, bool remember, QString* error)
 
 void ServiceModule::newKeys() {
     service_.newKeys();
+}
+
+void ServiceModule::setDisplayExtras(bool overtime, bool message) {
+    service_.setDisplayExtras(overtime, message);
 }
 
 Listening ServiceModule::http() const {

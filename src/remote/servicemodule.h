@@ -23,6 +23,7 @@ public:
     bool setHttp(bool on, quint16 port, bool remember, QString* error) override;
     bool setOsc(bool on, quint16 port, bool remember, QString* error) override;
     void newKeys() override;
+    void setDisplayExtras(bool overtime, bool message) override;
     Listening http() const override;
     Listening osc() const override;
     QList<LinkPair> links() const override;

@@ -62,6 +62,10 @@ QJsonObject stateOf(const TimerRef& timer, std::optional<double> blinkSince, dou
         {QStringLiteral("captionShown"), c.directionCaptionShown().value_or(true)},
         {QStringLiteral("stopTime"), up && c.watchesStopTime() ? c.stopTime() : QString()},
         {QStringLiteral("preFlash"), c.preFlashTime()},
+        {QStringLiteral("overtime"), c.overtime()},
+        {QStringLiteral("message"), c.message()},
+        {QStringLiteral("messageFlash"), c.messageFlashes()},
+        {QStringLiteral("blackout"), c.isBlackout()},
     };
     return s;
 }

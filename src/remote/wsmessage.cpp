@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <array>
 #include <cmath>
 
 namespace quorvane::remote {
@@ -89,19 +90,26 @@ Reading readWsCommand(const WsMessage& message) {
     const VerbRow* verb = verbNamed(message.tag);
     if (!verb)
         return Refusal{404, QStringLiteral("unknown command")};
-    Value argument;
-    if (!verb->argument.isEmpty()) {
-        const QJsonValue v = message.payload.value(verb->argument.toString());
-        if (!v.isUndefined()) {
-            argument = valueOf(v);
-            if (std::holds_alternative<std::monostate>(argument))
-                return Refusal{400, QStringLiteral("%1: a number or a string").arg(verb->argument)};
-        }
+    Arguments arguments;
+    const std::array<std::pair<QStringView, Value*>, 3> named{{{verb->argument, &arguments.argument},
+                                                               {verb->other, &arguments.other},
+                                                               {verb->flag, &arguments.flag}}};
+    for (const auto& [name, value] : named) {
+        if (name.isEmpty())
+            continue;
+        const QJsonValue v = message.payload.value(name.toString());
+        if (v.isUndefined())
+            continue;
+        // JSON's true and false are as good as 1 and 0 for a yes/no, and for nothing else.
+        const bool yesNo = value == &arguments.flag || verb->verb == Verb::Blackout;
+        *value = v.isBool() && yesNo ? Value(static_cast<long long>(v.toBool())) : valueOf(v);
+        if (std::holds_alternative<std::monostate>(*value))
+            return Refusal{400, QStringLiteral("%1: a number or a string").arg(name)};
     }
     const QJsonValue timer = message.payload.value(QLatin1String("timer"));
     if (!timer.isUndefined() && !timer.isString() && !timer.isNull())
         return Refusal{400, QStringLiteral("timer: not a string")};
-    return readCommand(message.tag, argument, timer.toString());
+    return readCommand(message.tag, arguments, timer.toString());
 }
 
 std::optional<double> readPing(const QJsonObject& payload) {

@@ -124,10 +124,15 @@ private slots:
         QString file;
         const quint16 p = freePort();
         {
-            RemoteService service(timers);
-            service.load();
+            Remote remote;
+            RemoteService& service = remote.service();
             keys = service.keys();
+            QVERIFY(!service.choices().displayOvertime && !service.choices().displayMessage);
             QVERIFY(service.setHttp(true, p, true));
+            // The display's extras are switched on in the window and kept with the rest.
+            RemoteWindow window(remote.control);
+            window.findChild<QCheckBox*>("DisplayMessage")->setChecked(true);
+            QVERIFY(remote::savedChoices().displayMessage);
             file = QSettings(QSettings::IniFormat, QSettings::UserScope, "Quorvane", "remote").fileName();
         }
         QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::ReadUser),
@@ -138,6 +143,7 @@ private slots:
         QCOMPARE(again.keys().view, keys.view);
         QVERIFY(again.choices().httpOn);
         QCOMPARE(again.choices().httpPort, p);
+        QVERIFY(again.choices().displayMessage && !again.choices().displayOvertime);
         // A damaged key is replaced, not used.
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Quorvane", "remote")
             .setValue("keys/control", "short");

@@ -222,6 +222,43 @@ private slots:
         QCOMPARE(f.element(f.shot(), 3, 0), kRed255);
     }
 
+    // The remote's overtime and message reach this window only where the user switched them on:
+    // the overtime once the alarm is stopped, in amber; the message as the characters sent.
+    void remoteExtrasOnlyWhereSwitchedOn_data() {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("off, as by default") << false;
+        QTest::newRow("switched on") << true;
+    }
+    void remoteExtrasOnlyWhereSwitchedOn() {
+        QFETCH(bool, on);
+        Fixture f(kSix1024);
+        TimerCount& count = f.windows.count(kSix1024);
+        count.setDisplayExtras(on, on);
+        count.setMessage(QStringLiteral("<b>Wrap up</b> &amp;"), false);
+        auto* band = f.child<QLabel>("MessageBand");
+        QVERIFY(band);
+        QCOMPARE(!band->isHidden(), on);
+        QCOMPARE(band->text(), QStringLiteral("<b>Wrap up</b> &amp;"));
+        QCOMPARE(band->textFormat(), Qt::PlainText);
+        count.setEntry({0, 0, 1});
+        count.start();
+        f.fake.advance(std::chrono::seconds(2));
+        count.onCountTick();
+        QVERIFY(count.isRinging());
+        count.stop();
+        f.fake.advance(std::chrono::milliseconds(1500));
+        QTRY_VERIFY_WITH_TIMEOUT(count.overtime() >= 1, 4000);
+        // The digits' shapes as the screen reader hears them; amber is no red for digits().
+        QTRY_COMPARE(f.display.accessibleName(),
+                     on ? timeTextOf(count.overtime()) : QStringLiteral("00:00:00"));
+        QCOMPARE(f.element(f.shot(), 1, 0), on ? QColor(255, 160, 0) : kRed255);
+        count.reset();
+        QTRY_COMPARE(f.digits(), QStringLiteral("000000"));
+        QCOMPARE(f.element(f.shot(), 1, 0), kRed255);
+        count.setMessage(QString(), false);
+        QVERIFY(band->isHidden());
+    }
+
     // The dark phase blacks out the digits and the dots; the digits keep changing shape while it
     // blinks; the lit phase comes back full red whatever level was chosen.
     void blinkPhases() {

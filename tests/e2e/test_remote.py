@@ -8,6 +8,7 @@ alarm from the null sink.
 """
 
 import asyncio
+import datetime
 import json
 import os
 import pathlib
@@ -668,6 +669,88 @@ class Remote(harness.SessionTestCase):
         osc.send(surface, "/quorvane/subscribe")
         heard = osc.heard(surface, timeout=2, until=lambda a, v: a == "/quorvane/state")
         self.assertEqual([a for a, _, _ in heard], names)
+
+    def test_state_readable_by_other_sites_commands_not(self):
+        links = self.open()
+
+        def head(method, url, *extra):
+            out = subprocess.run(["curl", "-s", "-g", "-o", "/dev/null", "-D", "-", "-X", method, *extra, url],
+                                 capture_output=True, text=True, timeout=10).stdout.lower()
+            return out.split()[1], "access-control-allow-origin: *" in out
+        origin = ("-H", "Origin: http://dashboard.example")
+        # (method, url, status, readable by any site)
+        rows = [
+            ("OPTIONS", links.url("/api/v1/state"), "204", True),
+            ("GET", links.api("state"), "200", True),
+            ("GET", links.api("state", timer="all"), "200", True),
+            ("GET", links.api("state", key=""), "401", True),
+            ("GET", links.api("set", time="0:30"), "200", False),
+            ("OPTIONS", links.url("/api/v1/start"), "405", False),
+        ]
+        for method, url, status, anyone in rows:
+            with self.subTest(method=method, url=url):
+                self.assertEqual(head(method, url, *origin), (status, anyone))
+        remote.curl(links.api("stop"))
+
+    def test_osc_crew_addresses_with_each_type(self):
+        links = self.open()
+        client = remote.OscClient(links.osc)
+        self.addCleanup(client.close)
+        now = datetime.datetime.now() + datetime.timedelta(minutes=10)
+        until = now.strftime("%H:%M")
+        # (address, arguments, the state's fields after it, or None where /quorvane/error answers)
+        rows = [
+            ("/quorvane/message", ("<b>Wrap up</b>",), {"message": "<b>Wrap up</b>", "messageFlash": 0}),
+            ("/quorvane/message", ("Now", 1), {"message": "Now", "messageFlash": 1}),
+            ("/quorvane/message", (5,), None),
+            ("/quorvane/message", (5.0,), None),
+            ("/quorvane/message", (), {"message": ""}),
+            ("/quorvane/blackout", (1,), {"blackout": True}),
+            ("/quorvane/blackout", (0.0,), {"blackout": False}),
+            ("/quorvane/blackout", ("on",), {"blackout": True}),
+            ("/quorvane/blackout", ("off",), {"blackout": False}),
+            ("/quorvane/until", (1430,), None),
+            ("/quorvane/until", (14.5,), None),
+            ("/quorvane/until", (until,), {"running": False}),
+            ("/quorvane/go", (1,), {"running": True}),
+            ("/quorvane/toggle", (1.0,), {"running": False}),
+            ("/quorvane/toggle", ("x",), {"running": True}),
+            ("/quorvane/set", (30, 1), {"running": True, "time": "00:00:30"}),
+            ("/quorvane/set", (30.0, "maybe"), None),
+        ]
+        for address, args, fields in rows:
+            with self.subTest(address=address, args=args):
+                time.sleep(1.1)  # past the error answers' once a second
+                client.send(address, *args)
+                if fields is None:
+                    reply = client.receive(timeout=2)
+                    self.assertIsNotNone(reply)
+                    self.assertEqual(reply[0], "/quorvane/error")
+                    continue
+                harness.wait_until(lambda: all(remote.state(links)[k] == v for k, v in fields.items()), 3, 0.05,
+                                   f"{address} {args}: {remote.state(links)}")
+        # until sets the minutes to that time of day, within a second of the clock.
+        remote.curl(links.api("stop"))
+        remote.curl(links.api("reset"))
+        client.send("/quorvane/until", until)
+        harness.wait_until(lambda: remote.state(links)["value"] > 0, 3, 0.05, "until set nothing")
+        left = (now.replace(second=0, microsecond=0) - datetime.datetime.now()).total_seconds()
+        self.assertLessEqual(abs(remote.state(links)["value"] - left), 1.5)
+
+        # The feedback carries the overtime and the message.
+        remote.curl(links.api("message", text="Hello"))
+        client.send("/quorvane/subscribe")
+        remote.curl(links.api("set", time="00:00:01", start="1"))
+        heard = {}
+        deadline = time.monotonic() + 6
+        while time.monotonic() < deadline and heard.get("/quorvane/overtime", [0])[0] < 1:
+            reply = client.receive(timeout=1)
+            if reply:
+                heard[reply[0]] = reply[1]
+        self.assertEqual(heard.get("/quorvane/message"), ["Hello"])
+        self.assertGreaterEqual(heard.get("/quorvane/overtime", [0])[0], 1, heard)
+        client.send("/quorvane/unsubscribe")
+        remote.curl(links.api("stop"))
 
 
 if __name__ == "__main__":

@@ -214,7 +214,8 @@ class RemotePages(harness.SessionTestCase):
             for b in (phone, wall):
                 with self.subTest(page=b.name):
                     shown = page_runs(b)
-                    counted = road.runs([(0, r) for r in shown if r != DARK])
+                    # After zero the pages go on with the overtime ("+00:00:01"), in their own test.
+                    counted = road.runs([(0, r) for r in shown if r != DARK and not r.startswith("+")])
                     self.assertEqual(counted[-6:], ["00:00:05", "00:00:04", "00:00:03", "00:00:02", "00:00:01",
                                                     "00:00:00"], shown)
                     self.assertGreaterEqual(shown.count(DARK), 3, f"{b.name} does not blink: {shown}")
@@ -414,7 +415,8 @@ class RemotePages(harness.SessionTestCase):
                     b.wait("return document.getElementById('status').hidden"
                            " && getComputedStyle(document.getElementById('count')).opacity === '1'", 3,
                            f"{b.name} still shows the banner")
-                self.api("stop")
+                if counting:  # a Stop before any Start is refused (409)
+                    self.api("stop")
                 self.api("reset")
 
     def test_a_frozen_page_wakes_connected(self):

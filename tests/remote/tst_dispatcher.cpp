@@ -8,6 +8,7 @@
 #include "remote/dispatcher.h"
 #include "remote/state.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +78,7 @@ public:
         return opened < 0 ? TimerRef{}
                           : TimerRef{names[std::size_t(opened)], counts[std::size_t(opened)].get()};
     }
+    QStringList openNames() const override { return QStringList(names.begin(), names.end()); }
     TimerRef named(const QString& name) const override {
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] == name)
@@ -274,6 +276,181 @@ private slots:
         QCOMPARE(remainingOf(up), 60);
         up.setEntry({0, 0, 20});
         QCOMPARE(remainingOf(up), 40);
+    }
+
+    // Go, and set with start, from every state a panel can be in: afterwards the count runs from
+    // the time set, silent.
+    void goFromEachState_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("setAndStart"); // 0: go; else set?time=N&start=1
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("time");
+        for (const int set : {0, 90}) {
+            const QString how = set ? "set+start " : "go ";
+            const QString full = set ? "00:01:30" : "00:00:05";
+            QTest::newRow(qPrintable(how + "idle"))
+                << "idle" << false << set << (set ? 200 : 409) << (set ? full : "00:00:00");
+            for (const QString before : {"set", "running", "paused", "ringing", "stopped"})
+                QTest::newRow(qPrintable(how + before)) << before << false << set << 200 << full;
+        }
+        QTest::newRow("go up: ringing") << "ringing" << true << 0 << 200 << "00:00:00";
+        QTest::newRow("go up: idle") << "idle" << true << 0 << 200 << "00:00:00";
+    }
+    void goFromEachState() {
+        QFETCH(QString, before);
+        QFETCH(bool, up);
+        QFETCH(int, setAndStart);
+        QFETCH(int, status);
+        QFETCH(QString, time);
+        Timers timers;
+        TimerCount& c = timers.add("A", DigitCount::Six, up ? CountMode::Up : CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        const auto tick = [&](std::chrono::milliseconds by) {
+            timers.now += by;
+            c.onCountTick();
+        };
+        if (before != "idle")
+            d.run(command(Verb::Set, 5), Role::Control);
+        if (before == "running" || before == "paused" || before == "ringing" || before == "stopped") {
+            d.run(command(Verb::Start), Role::Control);
+            tick(2s);
+        }
+        if (before == "paused")
+            d.run(command(Verb::Pause), Role::Control);
+        if (before == "ringing" || before == "stopped") {
+            tick(10s);
+            QVERIFY(c.isRinging());
+        }
+        if (before == "stopped")
+            d.run(command(Verb::Stop), Role::Control);
+        Command go = command(setAndStart ? Verb::Set : Verb::Go, setAndStart);
+        go.flag = setAndStart != 0;
+        const Outcome o = d.run(go, Role::Control);
+        QCOMPARE(o.status, status);
+        QCOMPARE(c.timeText(), time);
+        QCOMPARE(c.isRunning(), status == 200);
+        QVERIFY(!c.isRinging() || status != 200);
+        QCOMPARE(c.overtime(), 0);
+        if (up && before != "idle")
+            QCOMPARE(c.stopTime(), QString("00:00:05"));
+    }
+
+    // set?until: the wall-clock time of day, today or tomorrow, within what the timer can count.
+    void until_data() {
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<int>("now");
+        QTest::addColumn<int>("until");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("asked");
+        const int t142900 = 14 * 3600 + 29 * 60;
+        QTest::newRow("a minute ahead") << 6 << false << t142900 << t142900 + 60 << 200 << "entry 0:1:0";
+        QTest::newRow("passed: tomorrow") << 6 << false << t142900 << t142900 - 60 << 200 << "entry 23:59:0";
+        QTest::newRow("now: a day, too far") << 6 << false << t142900 << t142900 << 400 << "";
+        QTest::newRow("across midnight") << 6 << false << 86370 << 30 << 200 << "entry 0:1:0";
+        QTest::newRow("four: 59:59 ahead")
+            << 4 << false << t142900 << t142900 + 3599 << 200 << "entry 0:59:59";
+        QTest::newRow("four: an hour ahead") << 4 << false << t142900 << t142900 + 3600 << 400 << "";
+        QTest::newRow("four: passed") << 4 << false << t142900 << t142900 - 1 << 400 << "";
+        QTest::newRow("two: 59 s ahead") << 2 << false << t142900 << t142900 + 59 << 200 << "entry 0:0:59";
+        QTest::newRow("two: a minute ahead") << 2 << false << t142900 << t142900 + 60 << 400 << "";
+        QTest::newRow("up: stop time") << 6 << true << t142900 << t142900 + 90 << 200 << "stop time 00:01:30";
+    }
+    void until() {
+        QFETCH(int, digits);
+        QFETCH(bool, up);
+        QFETCH(int, now);
+        QFETCH(int, until);
+        QFETCH(int, status);
+        QFETCH(QString, asked);
+        Timers timers;
+        TimerCount& c = timers.add("A", DigitCount(digits), up ? CountMode::Up : CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        d.setTimeOfDay([now] { return now; });
+        Command set = command(Verb::Set);
+        set.until = until;
+        timers.asked.clear();
+        QCOMPARE(d.run(set, Role::Control).status, status);
+        QCOMPARE(timers.asked.join(", "), asked);
+        if (status != 200)
+            QCOMPARE(c.timeText(), QString("00:00:00"));
+    }
+
+    // The message, its flashes and the blackout travel in the state as given; the count goes on.
+    void messageAndBlackout() {
+        Timers timers;
+        TimerCount& c = timers.add("A", DigitCount::Six, CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        d.run(command(Verb::Set, 60), Role::Control);
+        d.run(command(Verb::Start), Role::Control);
+        Command m = command(Verb::Message);
+        m.text = "<img src=x onerror=alert(1)> & 5 min";
+        QCOMPARE(d.run(m, Role::Control).body.value("message").toString(), m.text);
+        QCOMPARE(d.state().value("messageFlash").toInt(), 0);
+        m.flag = true;
+        QCOMPARE(d.run(m, Role::Control).body.value("messageFlash").toInt(), 1);
+        Command view = m;
+        QCOMPARE(d.run(view, Role::View).status, 401);
+        Command black = command(Verb::Blackout);
+        black.flag = true;
+        const Outcome o = d.run(black, Role::Control);
+        QVERIFY(o.body.value("blackout").toBool());
+        QVERIFY(o.body.value("running").toBool());
+        QVERIFY(c.isRunning());
+        QCOMPARE(d.run(command(Verb::Message), Role::Control).body.value("message").toString(), QString());
+        QCOMPARE(d.run(command(Verb::Blackout), Role::Control).body.value("blackout").toBool(), false);
+    }
+
+    // After zero the overtime counts on, through the alarm's stop, until a new count.
+    void overtime() {
+        Timers timers;
+        TimerCount& c = timers.add("A", DigitCount::Six, CountMode::Down);
+        timers.open(0);
+        Dispatcher d(timers);
+        d.run(command(Verb::Set, 1), Role::Control);
+        d.run(command(Verb::Start), Role::Control);
+        QSignalSpy overtime(&c, &TimerCount::overtimeChanged);
+        timers.now += 2s;
+        c.onCountTick();
+        QVERIFY(c.isRinging());
+        QCOMPARE(c.overtime(), 0);
+        timers.now += 1500ms;
+        QVERIFY(overtime.wait(3000));
+        QCOMPARE(c.overtime(), 1);
+        d.run(command(Verb::Stop), Role::Control);
+        timers.now += 1000ms;
+        QVERIFY(overtime.wait(3000));
+        QCOMPARE(c.overtime(), 2);
+        QTRY_COMPARE(d.state().value("overtime").toInt(), 2);
+        d.run(command(Verb::Reset), Role::Control);
+        QCOMPARE(c.overtime(), 0);
+        QTRY_COMPARE(d.state().value("overtime").toInt(), 0);
+        // A count-up has no zero to run past.
+        TimerCount& u = timers.add("U", DigitCount::Six, CountMode::Up);
+        u.setStopTime("00:00:01");
+        u.start();
+        timers.now += 1s;
+        u.onCountTick();
+        QVERIFY(u.isRinging());
+        timers.now += 2s;
+        QVERIFY(!QSignalSpy(&u, &TimerCount::overtimeChanged).wait(1300));
+    }
+
+    void stateOfAll() {
+        Timers timers;
+        timers.add("A", DigitCount::Six, CountMode::Down);
+        timers.add("B", DigitCount::Two, CountMode::Up);
+        timers.open(1);
+        Dispatcher d(timers);
+        QStringList seen;
+        Command all = command(Verb::State, 0, "all");
+        for (const QJsonValue& t : d.run(all, Role::View).body.value("timers").toArray())
+            seen << t.toObject().value("timer").toString() + " " + t.toObject().value("mode").toString();
+        QCOMPARE(seen, QStringList({"A down", "B up"}));
     }
 };
 

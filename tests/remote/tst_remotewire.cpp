@@ -29,8 +29,13 @@ QString outcomeOf(const Reading& r) {
         return QStringLiteral("refused %1").arg(refusal->status);
     const Command& c = std::get<Command>(r);
     const QString name = verbRow(c.verb).name.toString();
+    const QString flag = c.flag ? QStringLiteral(" +") : QString();
+    if (c.verb == Verb::Set && c.until)
+        return QStringLiteral("set until %1%2").arg(*c.until).arg(flag);
     if (c.verb == Verb::Set || c.verb == Verb::Add)
-        return QStringLiteral("%1 %2").arg(name).arg(c.seconds);
+        return QStringLiteral("%1 %2%3").arg(name).arg(c.seconds).arg(flag);
+    if (c.verb == Verb::Message || c.verb == Verb::Blackout)
+        return QStringLiteral("%1 [%2]%3").arg(name, c.text, flag);
     if (c.verb == Verb::Brightness)
         return QStringLiteral("%1 %2").arg(name, levelName(c.level));
     return name;
@@ -89,9 +94,100 @@ private slots:
     }
 
     void timerNames() {
-        QCOMPARE(outcomeOf(readCommand(u"start", {}, "TimerSixDigit1024")), "start");
-        QCOMPARE(outcomeOf(readCommand(u"start", {}, "../etc")), "refused 400");
-        QCOMPARE(outcomeOf(readCommand(u"start", {}, QString(65, 'A'))), "refused 400");
+        QCOMPARE(outcomeOf(readCommand(u"start", Value(), "TimerSixDigit1024")), "start");
+        QCOMPARE(outcomeOf(readCommand(u"start", Value(), "../etc")), "refused 400");
+        QCOMPARE(outcomeOf(readCommand(u"start", Value(), QString(65, 'A'))), "refused 400");
+        QCOMPARE(outcomeOf(readCommand(u"state", Value(), "all")), "state");
+    }
+
+    // The commands a crew reaches for: the argument, its other way and the yes/no beside it.
+    void stageCommands_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Value>("argument");
+        QTest::addColumn<Value>("other");
+        QTest::addColumn<Value>("flag");
+        QTest::addColumn<QString>("expected");
+        const Value none;
+        const auto text = [](const QString& t) {
+            return Value(t);
+        };
+        const QString longest(200, u'x');
+        // Astral characters count once each, not as two UTF-16 halves.
+        QString emoji;
+        for (int i = 0; i < 200; ++i)
+            emoji += QString::fromUcs4(U"\U0001F600", 1);
+        QTest::newRow("go") << "go" << none << none << none << "go";
+        QTest::newRow("toggle with a button's 1") << "toggle" << Value(1LL) << none << none << "toggle";
+        QTest::newRow("set and start") << "set" << text("5:00") << none << Value(1LL) << "set 300 +";
+        QTest::newRow("set start=true") << "set" << text("5:00") << none << text("true") << "set 300 +";
+        QTest::newRow("set start=0") << "set" << text("5:00") << none << Value(0.0) << "set 300";
+        QTest::newRow("set start=2") << "set" << text("5:00") << none << Value(2LL) << "refused 400";
+        QTest::newRow("until hh:mm") << "set" << none << text("14:30") << none << "set until 52200";
+        QTest::newRow("until hh:mm:ss") << "set" << none << text("14:30:15") << none << "set until 52215";
+        QTest::newRow("until midnight") << "set" << none << text("00:00") << Value(1LL) << "set until 0 +";
+        QTest::newRow("until last second") << "set" << none << text("23:59:59") << none << "set until 86399";
+        QTest::newRow("until 24:00") << "set" << none << text("24:00") << none << "refused 400";
+        QTest::newRow("until 9:5") << "set" << none << text("9:5") << none << "refused 400";
+        QTest::newRow("until minutes over 59") << "set" << none << text("10:60") << none << "refused 400";
+        QTest::newRow("until a number") << "set" << none << Value(1430LL) << none << "refused 400";
+        QTest::newRow("until and time") << "set" << text("5:00") << text("14:30") << none << "refused 400";
+        QTest::newRow("message") << "message" << text("Wrap up") << none << none << "message [Wrap up]";
+        QTest::newRow("message flash")
+            << "message" << text("Wrap up") << none << text("1") << "message [Wrap up] +";
+        QTest::newRow("message trimmed")
+            << "message" << text("  5 min  ") << none << none << "message [5 min]";
+        QTest::newRow("message 200") << "message" << text(longest) << none << none
+                                     << "message [" + longest + "]";
+        QTest::newRow("message 201") << "message" << text(longest + "x") << none << none << "refused 400";
+        QTest::newRow("message 200 emoji")
+            << "message" << text(emoji) << none << none << "message [" + emoji + "]";
+        QTest::newRow("message clears") << "message" << text("") << none << none << "message []";
+        QTest::newRow("message absent clears") << "message" << none << none << none << "message []";
+        // Markup and entities arrive as the characters typed; the pages show them as text.
+        for (const QString& t :
+             {QString("<script>alert(1)</script>"), QString("<img src=x onerror=alert(1)>"),
+              QString("&lt;b&gt; & \"quotes\" 'single'"), QString("x\u202Ey right-to-left")})
+            QTest::newRow(qPrintable("as typed: " + t))
+                << "message" << text(t) << none << none << "message [" + t + "]";
+        QTest::newRow("message newline") << "message" << text("a\nb") << none << none << "refused 400";
+        QTest::newRow("message escape") << "message" << text("a\x1b[2Jb") << none << none << "refused 400";
+        QTest::newRow("message C1") << "message" << text(QString("a") + QChar(0x85) + "b") << none << none
+                                    << "refused 400";
+        QTest::newRow("message lone surrogate")
+            << "message" << text(QString(QChar(0xd800))) << none << none << "refused 400";
+        QTest::newRow("message a number") << "message" << Value(5LL) << none << none << "refused 400";
+        QTest::newRow("message flash=maybe")
+            << "message" << text("x") << none << text("maybe") << "refused 400";
+        QTest::newRow("blackout on") << "blackout" << Value(1LL) << none << none << "blackout [] +";
+        QTest::newRow("blackout off float") << "blackout" << Value(0.0) << none << none << "blackout []";
+        QTest::newRow("blackout on text") << "blackout" << text("on") << none << none << "blackout [] +";
+        QTest::newRow("blackout 0.5") << "blackout" << Value(0.5) << none << none << "refused 400";
+        QTest::newRow("blackout missing") << "blackout" << none << none << none << "refused 400";
+    }
+    void stageCommands() {
+        QFETCH(QString, name);
+        QFETCH(Value, argument);
+        QFETCH(Value, other);
+        QFETCH(Value, flag);
+        QFETCH(QString, expected);
+        QCOMPARE(outcomeOf(readCommand(name, Arguments{argument, other, flag})), expected);
+    }
+
+    void untilAcrossMidnight_data() {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("now");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("later today") << 52200 << 52140 << 60;
+        QTest::newRow("passed: tomorrow") << 52200 << 52260 << 86340;
+        QTest::newRow("across midnight") << 600 << 86100 << 900;
+        QTest::newRow("midnight from before") << 0 << 86399 << 1;
+        QTest::newRow("now: a day") << 52200 << 52200 << 86400;
+    }
+    void untilAcrossMidnight() {
+        QFETCH(int, target);
+        QFETCH(int, now);
+        QFETCH(int, seconds);
+        QCOMPARE(secondsUntil(target, now), seconds);
     }
 
     void httpRequests_data() {
@@ -104,6 +200,17 @@ private slots:
                              << QByteArray("key=k&time=00%3A05%3A00") << "command set 00:05:00 key=k";
         QTest::newRow("add negative") << QByteArray("GET") << QByteArray("/api/v1/add")
                                       << QByteArray("seconds=-60&key=k") << "command add -60 key=k";
+        QTest::newRow("message in markup")
+            << QByteArray("GET") << QByteArray("/api/v1/message")
+            << QByteArray("text=%3Cscript%3Ex%3C%2Fscript%3E+%26amp%3B&flash=1")
+            << "command message <script>x</script> &amp; key= flag=1";
+        QTest::newRow("until and start")
+            << QByteArray("GET") << QByteArray("/api/v1/set") << QByteArray("until=14%3A30&start=1")
+            << "command set  key= other=14:30 flag=1";
+        QTest::newRow("start is not add's") << QByteArray("GET") << QByteArray("/api/v1/add")
+                                            << QByteArray("seconds=5&start=1") << "refused 400";
+        QTest::newRow("message newline") << QByteArray("GET") << QByteArray("/api/v1/message")
+                                         << QByteArray("text=a%0Ab") << "refused 400";
         QTest::newRow("timer named") << QByteArray("GET") << QByteArray("/api/v1/start")
                                      << QByteArray("timer=TimerTwoDigit640")
                                      << "command start  key= timer=TimerTwoDigit640";
@@ -158,11 +265,15 @@ private slots:
         QString seen;
         switch (r.kind) {
         case ApiRequest::Kind::Command: {
-            const auto* text = std::get_if<QString>(&r.argument);
+            const auto* text = std::get_if<QString>(&r.arguments.argument);
             seen = QString("command %1 %2 key=%3")
                        .arg(r.command, text ? *text : QString(), QString::fromLatin1(r.key));
             if (!r.timer.isEmpty())
                 seen += " timer=" + r.timer;
+            if (const auto* other = std::get_if<QString>(&r.arguments.other))
+                seen += " other=" + *other;
+            if (const auto* flag = std::get_if<QString>(&r.arguments.flag))
+                seen += " flag=" + *flag;
             break;
         }
         case ApiRequest::Kind::Page:
@@ -195,6 +306,16 @@ private slots:
                                         << "page" << true;
         QTest::newRow("command") << "GET /api/v1/start?key=k HTTP/1.1\r\n" + host + "\r\n"
                                  << "api" << true;
+        // The state alone may be read by other sites' pages; commands stay with ours.
+        QTest::newRow("state") << "GET /api/v1/state?key=k HTTP/1.1\r\n" + host + "\r\n"
+                               << "api, any origin" << true;
+        QTest::newRow("preflight of the state")
+            << "OPTIONS /api/v1/state?timer=all HTTP/1.1\r\n" + host + "\r\n"
+            << "preflight" << true;
+        QTest::newRow("preflight of a command") << "OPTIONS /api/v1/start HTTP/1.1\r\n" + host + "\r\n"
+                                                << "405" << true;
+        QTest::newRow("preflight of a page") << "OPTIONS /show HTTP/1.1\r\n" + host + "\r\n"
+                                             << "405" << true;
         QTest::newRow("1.0 closes") << QByteArray("GET /show HTTP/1.0\r\n\r\n") << "page" << false;
         QTest::newRow("1.0 kept alive")
             << QByteArray("GET /show HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << "page" << true;
@@ -270,7 +391,10 @@ private slots:
                     got = QStringLiteral("page");
                     break;
                 case Routing::Kind::Api:
-                    got = QStringLiteral("api");
+                    got = r.anyOrigin ? QStringLiteral("api, any origin") : QStringLiteral("api");
+                    break;
+                case Routing::Kind::Preflight:
+                    got = QStringLiteral("preflight");
                     break;
                 case Routing::Kind::WebSocket:
                     got = QStringLiteral("ws");
@@ -340,6 +464,15 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("set text") << QByteArray(R"({"tag":"set","payload":{"time":"0:05"}})") << "set 5";
         QTest::newRow("set number") << QByteArray(R"({"tag":"set","payload":{"time":90.4}})") << "set 90";
+        QTest::newRow("message flash true")
+            << QByteArray(R"({"tag":"message","payload":{"text":"<b>hi</b>","flash":true}})")
+            << "message [<b>hi</b>] +";
+        QTest::newRow("set until start")
+            << QByteArray(R"({"tag":"set","payload":{"until":"09:00","start":1}})") << "set until 32400 +";
+        QTest::newRow("blackout false")
+            << QByteArray(R"({"tag":"blackout","payload":{"on":false}})") << "blackout []";
+        QTest::newRow("message object")
+            << QByteArray(R"({"tag":"message","payload":{"text":{}}})") << "refused 400";
         QTest::newRow("set true") << QByteArray(R"({"tag":"set","payload":{"time":true}})") << "refused 400";
         QTest::newRow("set huge") << QByteArray(R"({"tag":"set","payload":{"time":1e308}})") << "refused 400";
         QTest::newRow("add") << QByteArray(R"({"tag":"add","payload":{"seconds":-60}})") << "add -60";
@@ -407,6 +540,36 @@ private slots:
         QTest::newRow("name trick") << QByteArray("/quorvane/../set") << Value(30LL) << "refused 400";
         QTest::newRow("empty name") << QByteArray("/quorvane//set") << Value(30LL) << "refused 404";
         QTest::newRow("too deep") << QByteArray("/quorvane/a/b/set") << Value(30LL) << "refused 404";
+        // The crew's addresses with an int, a float and a string where they take one; rows named
+        // "2 args y" add a second argument 1, "2 args n" a second argument that is no yes/no.
+        QTest::newRow("message s") << QByteArray("/quorvane/message") << Value(QString("<i>5 min</i>"))
+                                   << "message [<i>5 min</i>]";
+        QTest::newRow("message i") << QByteArray("/quorvane/message") << Value(5LL) << "refused 400";
+        QTest::newRow("message f") << QByteArray("/quorvane/message") << Value(5.0) << "refused 400";
+        QTest::newRow("message none clears") << QByteArray("/quorvane/message") << Value() << "message []";
+        QTest::newRow("2 args y: message flash")
+            << QByteArray("/quorvane/message") << Value(QString("Now")) << "message [Now] +";
+        QTest::newRow("2 args n: message flash")
+            << QByteArray("/quorvane/message") << Value(QString("Now")) << "refused 400";
+        QTest::newRow("blackout i") << QByteArray("/quorvane/blackout") << Value(1LL) << "blackout [] +";
+        QTest::newRow("blackout f") << QByteArray("/quorvane/blackout") << Value(0.0) << "blackout []";
+        QTest::newRow("blackout s") << QByteArray("/quorvane/blackout") << Value(QString("on"))
+                                    << "blackout [] +";
+        QTest::newRow("blackout none") << QByteArray("/quorvane/blackout") << Value() << "refused 400";
+        QTest::newRow("until s") << QByteArray("/quorvane/until") << Value(QString("14:30"))
+                                 << "set until 52200";
+        QTest::newRow("until i") << QByteArray("/quorvane/until") << Value(1430LL) << "refused 400";
+        QTest::newRow("until f") << QByteArray("/quorvane/until") << Value(14.5) << "refused 400";
+        QTest::newRow("2 args y: until and start")
+            << QByteArray("/quorvane/until") << Value(QString("09:00")) << "set until 32400 +";
+        QTest::newRow("2 args y: set and start")
+            << QByteArray("/quorvane/set") << Value(300.0) << "set 300 +";
+        QTest::newRow("go i") << QByteArray("/quorvane/go") << Value(1LL) << "go";
+        QTest::newRow("go f") << QByteArray("/quorvane/go") << Value(1.0) << "go";
+        QTest::newRow("go s") << QByteArray("/quorvane/go") << Value(QString("x")) << "go";
+        QTest::newRow("toggle i") << QByteArray("/quorvane/toggle") << Value(1LL) << "toggle";
+        QTest::newRow("named toggle")
+            << QByteArray("/quorvane/TimerFourDigit800/toggle") << Value() << "toggle on TimerFourDigit800";
     }
     void oscMessages() {
         QFETCH(QByteArray, path);
@@ -415,6 +578,8 @@ private slots:
         QList<Value> args;
         if (!std::holds_alternative<std::monostate>(argument))
             args.append(argument);
+        if (QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).startsWith("2 args"))
+            args.append(QTest::currentDataTag()[7] == 'y' ? Value(1LL) : Value(QString("maybe")));
         const OscReading r = readOscMessage(path, args);
         QString seen;
         if (const auto* refusal = std::get_if<Refusal>(&r))

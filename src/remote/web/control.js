@@ -9,6 +9,7 @@ document.addEventListener("DOMContentLoaded", function () {
   var controls = document.getElementById("controls");
   var answer = document.getElementById("answer");
   var startPause = document.getElementById("startpause");
+  var blackout = document.getElementById("blackout");
   var fields = { hours: document.getElementById("hours"), minutes: document.getElementById("minutes"),
                  seconds: document.getElementById("seconds") };
   var shownFields = { 6: ["hours", "minutes", "seconds"], 4: ["minutes", "seconds"], 2: ["seconds"] };
@@ -91,6 +92,8 @@ document.addEventListener("DOMContentLoaded", function () {
       });
     }
     document.getElementById("set").textContent = state.mode === "up" ? "Set stop time" : "Set time";
+    blackout.setAttribute("aria-pressed", String(!!state.blackout));
+    blackout.textContent = state.blackout ? "End blackout" : "Blackout";
     fill(state);
   };
 
@@ -133,6 +136,20 @@ document.addEventListener("DOMContentLoaded", function () {
   document.getElementById("reset").addEventListener("click", function () { command("Reset", "reset"); });
   document.getElementById("minus").addEventListener("click", function () { command("−1 minute", "add", { seconds: -60 }); });
   document.getElementById("plus").addEventListener("click", function () { command("+1 minute", "add", { seconds: 60 }); });
+  document.getElementById("go").addEventListener("click", function () { command("Go", "go"); });
+  blackout.addEventListener("click", function () {
+    var on = !(connection.state && connection.state.blackout);
+    command(on ? "Blackout" : "End blackout", "blackout", { on: on });
+  });
+  var messageText = document.getElementById("message-text");
+  document.getElementById("message-form").addEventListener("submit", function (event) {
+    event.preventDefault();
+    send("Message", "message", { text: messageText.value, flash: document.getElementById("message-flash").checked });
+  });
+  document.getElementById("message-clear").addEventListener("click", function () {
+    messageText.value = "";
+    send("Message cleared", "message", { text: "" });
+  });
   Array.prototype.forEach.call(document.querySelectorAll("button.level"), function (b) {
     b.addEventListener("click", function () {
       command(b.textContent, "brightness", { level: b.getAttribute("data-level") });

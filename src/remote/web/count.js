@@ -49,6 +49,8 @@ var Quorvane = (function () {
   var LEVEL_RED = { bright: "#ff0000", medium: "#c00000", dim: "#800000" };
   var FULL_RED = "#ff0000";
   var LABEL6_RED = "#c00000";
+  // Past zero: a colour no level of the display's red can be taken for.
+  var OVERTIME = "#ffa000";
   var TWIPS_PER_POINT = 20;
   var SERIF = "'Times New Roman', 'Liberation Serif', Tinos, serif";
 
@@ -70,10 +72,12 @@ var Quorvane = (function () {
   var GROUPINGS = { 1: [[[0]]], 2: [[[0, 1]], [[0], [1]]], 3: [[[0, 1, 2]], [[0], [1, 2]], [[0], [1], [2]]] };
 
   // Digits in an <svg> that fills its box, in whichever of the groupings draws them largest.
-  function Digits(box, digits, captions) {
+  // plus: room for a "+" before the digits, drawn with their bars, for the time past zero.
+  function Digits(box, digits, captions, plus) {
     this.box = box;
     this.digits = digits;
     this.captions = captions;
+    this.plus = !!plus;
     this.layout = LAYOUTS[digits];
     this.svg = make("svg", { "class": "digits", "aria-hidden": "true", focusable: "false" });
     box.appendChild(this.svg);
@@ -99,6 +103,14 @@ var Quorvane = (function () {
           return make("rect", { x: r[0], y: r[1], width: r[2], height: r[3], "class": "seg" }, g);
         });
         this.segments.push(bars);
+      }
+      if (pair === 0 && this.plus) {
+        // The middle bar, and an upright bar of the same length across it, one digit's gap left.
+        var x = l.lefts[0] - 1.3 * p[0], mid = l.top + p[4];
+        this.plusBars = [make("rect", { x: x, y: mid, width: p[0], height: p[1], "class": "seg plus" }, g),
+                         make("rect", { x: x + (p[0] - p[2]) / 2, y: mid + p[1] / 2 - p[0] / 2, width: p[2],
+                                        height: p[0], "class": "seg plus" }, g)];
+        left = x;
       }
       var unit = l.units[pair];
       if (this.captions) {
@@ -256,7 +268,11 @@ var Quorvane = (function () {
   // nextTick and every second after it, as the program's own count does.
   function shownAt(state, at) {
     if (!state || !state.timer) return null;
-    var value = state.value, text = state.time;
+    var value = state.value, text = state.time, over = false;
+    if (state.mode !== "up" && state.overtime > 0 && !state.running) {
+      text = timeText(state.overtime);
+      over = true;
+    }
     if (state.running && state.nextTick != null && at >= state.nextTick) {
       var steps = 1 + Math.floor((at - state.nextTick) / 1000);
       if (state.mode === "up") {
@@ -275,7 +291,7 @@ var Quorvane = (function () {
       dark = phase >= 1 && phase % 2 === 1;
       pastDark = phase >= 1;
     }
-    return { text: text, dark: dark, pastDark: pastDark };
+    return { text: text, dark: dark, pastDark: pastDark, over: over };
   }
 
   // When, on the server's clock, the picture next changes after `at`; null for never.
@@ -662,6 +678,14 @@ var Quorvane = (function () {
     this.chime = new Chime();
     this.spoken = document.getElementById("time-text");
     this.announce = document.getElementById("announce");
+    this.message = document.getElementById("message");
+    this.flashes = null;
+    if (this.message) {
+      var m = this.message;
+      m.addEventListener("animationend", function () { m.classList.remove("flash"); });
+      var stage = box.parentNode;
+      if (options.message === "above") stage.parentNode.insertBefore(m, stage);
+    }
     this.changes = [];      // [{text, dark, at}] for tests and benchmarks, the last few hundred
     this.frameLength = 1000 / 60;
     this.lastFrame = null;
@@ -681,13 +705,32 @@ var Quorvane = (function () {
     }
     this.box.classList.remove("no-timer");
     var digits = state.digits === 2 || state.digits === 4 ? state.digits : 6;
-    if (!this.digits || this.digits.digits !== digits) {
+    var over = state.mode !== "up" && state.overtime > 0 && !state.running;
+    if (!this.digits || this.digits.digits !== digits || this.digits.plus !== over) {
       if (this.digits) this.box.removeChild(this.digits.svg);
-      this.digits = new Digits(this.box, digits, this.captions);
+      this.digits = new Digits(this.box, digits, this.captions, over);
     }
+    this.showMessage(state);
+    document.body.classList.toggle("blackout", !!state.blackout);
     this.digits.caption(state.caption || "", state.captionShown !== false);
     this.setRinging(!!state.ringing);
     this.wake();
+  };
+
+  // The speaker's line, always as text: whatever it holds is never read as markup.
+  View.prototype.showMessage = function (state) {
+    var m = this.message;
+    if (!m) return;
+    var text = typeof state.message === "string" ? state.message : "";
+    if (m.textContent !== text) m.textContent = text;
+    m.hidden = !text;
+    var flashes = state.messageFlash | 0;
+    if (this.flashes != null && flashes > this.flashes && text) {
+      m.classList.remove("flash");
+      void m.offsetWidth;  // restarts the animation for a flash asked during one
+      m.classList.add("flash");
+    }
+    this.flashes = flashes;
   };
 
   // Work out the picture in the frame nearest the next change; sleep until shortly before it.
@@ -725,8 +768,10 @@ var Quorvane = (function () {
 
   View.prototype.paint = function (shown, state, now) {
     var d = this.digits, colour;
-    var changed = shown.text !== d.text || shown.dark !== this.dark;
+    var changed = shown.text !== d.text || shown.dark !== this.dark || shown.over !== this.over;
+    this.over = shown.over;
     d.show(shown.text);
+    var spokenText = shown.over ? "+" + shown.text : shown.text;
     // The display's lit blink phases paint the bright red whatever the level, and it stays so
     // after the blinking until a level is chosen; before the first dark phase the level holds.
     if (state.brightness !== this.level) {
@@ -735,6 +780,7 @@ var Quorvane = (function () {
     }
     if (shown.pastDark) this.redSinceBlink = true;
     if (shown.dark) colour = "#000000";
+    else if (shown.over) colour = OVERTIME;
     else if (this.redSinceBlink) colour = FULL_RED;
     else colour = LEVEL_RED[state.brightness] || FULL_RED;
     if (colour !== this.colour) {
@@ -743,10 +789,10 @@ var Quorvane = (function () {
     }
     this.dark = shown.dark;
     if (changed) {
-      this.changes.push({ text: shown.text, dark: shown.dark, at: now });
+      this.changes.push({ text: spokenText, dark: shown.dark, at: now });
       if (this.changes.length > 500) this.changes.shift();
     }
-    if (this.spoken && this.spoken.textContent !== shown.text) this.spoken.textContent = shown.text;
+    if (this.spoken && this.spoken.textContent !== spokenText) this.spoken.textContent = spokenText;
   };
 
   View.prototype.setRinging = function (on) {
@@ -824,7 +870,8 @@ var Quorvane = (function () {
 
   function options() {
     var params = new URLSearchParams(location.search);
-    return { nocaptions: params.has("nocaptions"), mirror: params.has("mirror") };
+    return { nocaptions: params.has("nocaptions"), mirror: params.has("mirror"),
+             message: params.get("message") === "above" ? "above" : "below" };
   }
 
   // The row at the top: the sound notice (and on /show the full-screen button), never over the
