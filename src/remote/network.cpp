@@ -106,6 +106,8 @@ QString reasonPhrase(int status) {
 
 // --- What lives on the network thread -------------------------------------------------------
 
+class HttpSession;
+
 struct Network::Impl {
     explicit Impl(NetworkSetup s) : setup(std::move(s)), files(setup.files.keys()) {}
 
@@ -132,6 +134,10 @@ struct Network::Impl {
 
     struct Client;
     std::vector<std::weak_ptr<Client>> clients; // every WebSocket client, greeted or not
+    // HTTP connections that have waited for a next request at some time: an address at its cap
+    // may end one of its own idle ones to make room (a browser keeps several open per host).
+    std::vector<std::weak_ptr<HttpSession>> keptAlive;
+    bool endIdleOf(const QString& address);
     bool listPending = false;
 
     // Declared last: gone first, taking every connection with it while the above still stand.
@@ -207,6 +213,18 @@ public:
 
     void start() { readNext(); }
 
+    // Ends this connection if it is from the address and waits for a next request; its place is
+    // free at once.
+    bool endIfIdle(const QString& address) {
+        if (!idle_ || address_ != address)
+            return false;
+        idle_ = false;
+        slot_.release();
+        beast::error_code ignored;
+        stream_.socket().close(ignored);
+        return true;
+    }
+
 private:
     using Response = http::response<http::string_body>;
 
@@ -215,8 +233,17 @@ private:
         if (buffer_.size() > 0)
             return readHead();
         stream_.expires_after(kHttpIdle);
+        idle_ = true;
+        if (!listed_) {
+            listed_ = true;
+            if (net_.keptAlive.size() >= 2 * std::size_t(Admission::kMaxHttp))
+                std::erase_if(net_.keptAlive,
+                              [](const std::weak_ptr<HttpSession>& s) { return s.expired(); });
+            net_.keptAlive.push_back(weak_from_this());
+        }
         stream_.async_read_some(buffer_.prepare(kMaxHead),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->idle_ = false;
                                     if (ec)
                                         return; // closed, reset or idle: the session ends here
                                     self->buffer_.commit(n);
@@ -417,6 +444,8 @@ private:
     std::unique_ptr<Response> response_;
     bool anyOrigin_ = false; // the answer being made is the state's: readable by any site
     Admission::Slot slot_;
+    bool idle_ = false;
+    bool listed_ = false;
     QString address_;
     std::size_t lingered_ = 0;
 };
@@ -758,7 +787,10 @@ void Network::Impl::accept(tcp::acceptor& acceptor) {
         const auto peer = socket.remote_endpoint(e);
         if (!e) {
             const QString address = plainAddress(peer.address());
-            if (auto slot = admission.open(address, now())) {
+            auto slot = admission.open(address, now());
+            if (!slot && admission.of(address) >= Admission::kPerAddress && endIdleOf(address))
+                slot = admission.open(address, now());
+            if (slot) {
                 socket.set_option(tcp::no_delay(true), e);
                 std::make_shared<HttpSession>(*this, std::move(socket), std::move(*slot))->start();
             } else {
@@ -767,6 +799,14 @@ void Network::Impl::accept(tcp::acceptor& acceptor) {
         }
         accept(acceptor);
     });
+}
+
+bool Network::Impl::endIdleOf(const QString& address) {
+    std::erase_if(keptAlive, [](const std::weak_ptr<HttpSession>& s) { return s.expired(); });
+    for (const std::weak_ptr<HttpSession>& weak : keptAlive)
+        if (const auto session = weak.lock(); session && session->endIfIdle(address))
+            return true;
+    return false;
 }
 
 bool Network::Impl::originAllowed(QByteArrayView origin, const asio::ip::address& local) const {

@@ -220,16 +220,37 @@ private slots:
     }
 
     // Sixteen places per address: the next is closed at once, another address is served.
+    // An address at its cap is refused while its connections are busy; idle kept-alive ones (a
+    // browser keeps several per host) make room for its next one instead.
+    void oneAddressCannotTakeAll_data() {
+        QTest::addColumn<bool>("idle");
+        QTest::newRow("busy") << false;
+        QTest::newRow("kept alive, idle") << true;
+    }
     void oneAddressCannotTakeAll() {
+        QFETCH(bool, idle);
         const quint16 port = server_.port();
+        const char* from = idle ? "127.0.0.4" : "127.0.0.2";
         std::vector<std::unique_ptr<Connection>> held;
         for (int i = 0; i < 16; ++i) {
-            held.push_back(std::make_unique<Connection>("127.0.0.2", port));
-            held.back()->send(get("/show"));
-            QCOMPARE(held.back()->answer().first, 200);
+            held.push_back(std::make_unique<Connection>(from, port));
+            if (idle) {
+                held.back()->send(get("/show"));
+                QCOMPARE(held.back()->answer().first, 200);
+            } else {
+                held.back()->send("GET /show HTTP/1.1\r\nHo");
+            }
         }
-        Connection extra("127.0.0.2", port);
-        QVERIFY(extra.ended());
+        Connection extra(from, port);
+        if (idle) {
+            extra.send(get("/show"));
+            QCOMPARE(extra.answer().first, 200);
+            const auto ended =
+                std::count_if(held.begin(), held.end(), [](auto& c) { return c->ended(50ms); });
+            QCOMPARE(ended, 1);
+        } else {
+            QVERIFY(extra.ended());
+        }
         Connection other("127.0.0.3", port);
         other.send(get("/show"));
         QCOMPARE(other.answer().first, 200);
