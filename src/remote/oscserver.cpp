@@ -224,9 +224,10 @@ void OscServer::sendState(const QHostAddress& host, quint16 port, const QJsonObj
         messages = {
             writeOscMessage("/quorvane/time", {state.value(QLatin1String("time")).toString()}),
             writeOscMessage("/quorvane/remaining", {remaining.isDouble() ? remaining.toInteger() : -1LL}),
-            writeOscMessage("/quorvane/state", {state.value(QLatin1String("status")).toString()}),
             writeOscMessage("/quorvane/overtime", {state.value(QLatin1String("overtime")).toInteger()}),
             writeOscMessage("/quorvane/message", {state.value(QLatin1String("message")).toString()}),
+            // Last: a surface that reads up to the state has read the whole of it.
+            writeOscMessage("/quorvane/state", {state.value(QLatin1String("status")).toString()}),
         };
     }
     qsizetype size = 0;

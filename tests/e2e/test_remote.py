@@ -500,7 +500,7 @@ class Remote(harness.SessionTestCase):
             ("set", [("f", 45.4)], {"time": "00:00:45"}),
             ("set", [("d", 120.0)], {"time": "00:02:00"}),
             ("set", [("T",)], {"time": "00:00:01"}),
-            ("set", [("i", 61), ("s", "ignored")], {"time": "00:01:01"}),
+            ("set", [("i", 61), ("i", 0)], {"time": "00:01:01"}),
             ("set", [], (E, "time: missing")),
             ("set", [("N",)], (E, "time: missing")),
             ("set", [("b", [1, 2, 3])], (E, "time: missing")),
@@ -575,7 +575,8 @@ class Remote(harness.SessionTestCase):
                                        3, 0.05, f"{pattern}: {remote.state(links)}")
         heard = osc.heard("127.0.0.3", timeout=0.3)
         # {start,state} answered the state; the patterns of nothing answered nothing.
-        self.assertEqual([a for a, _, _ in heard], ["/quorvane/time", "/quorvane/remaining", "/quorvane/state"])
+        self.assertEqual([a for a, _, _ in heard], ["/quorvane/time", "/quorvane/remaining", "/quorvane/overtime",
+                                                    "/quorvane/message", "/quorvane/state"])
 
     def test_osc_future_bundles(self):
         links = self.open()
@@ -621,7 +622,8 @@ class Remote(harness.SessionTestCase):
         osc = remote.OscJs(links.osc, env=self.session.env)
         self.addCleanup(osc.close)
         surface, other = "127.0.0.3", "127.0.0.4"
-        names = ["/quorvane/time", "/quorvane/remaining", "/quorvane/state"]
+        names = ["/quorvane/time", "/quorvane/remaining", "/quorvane/overtime", "/quorvane/message",
+                 "/quorvane/state"]
 
         def hears(host, time_text, timeout=2):
             heard = osc.heard(host, timeout=timeout, until=lambda a, v: v == [time_text])
