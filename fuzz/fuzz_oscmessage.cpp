@@ -44,8 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lo_message m =
         size > 0 && data[0] == '/' ? lo_message_deserialise(copy.data(), copy.size(), &result) : nullptr;
     if (m) {
-        check(timed.size() == 1, "liblo reads a message we refuse", why);
-        check(timed.first().message.arguments.size() == lo_message_get_argc(m), "arguments lost");
+        // Past our argument limit a refusal is right, whatever liblo takes.
+        if (lo_message_get_argc(m) > kMaxOscArguments) {
+            check(timed.isEmpty(), "more arguments than the limit taken");
+        } else {
+            check(timed.size() == 1, "liblo reads a message we refuse", why);
+            check(timed.first().message.arguments.size() == lo_message_get_argc(m), "arguments lost");
+        }
         lo_message_free(m);
     }
     return 0;
