@@ -168,15 +168,6 @@ class Watcher(harness.FastScreen):
             select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
         raise TimeoutError("no window was mapped")
 
-    def pixel(self, x, y):
-        img = self.x.XGetImage(self.display, self.root, x, y, 1, 1, 0xFFFFFFFF, 2)
-        try:
-            b, g, r = ctypes.string_at(img.contents.data, 3)
-            return (r, g, b)
-        finally:
-            self.x.XFree(img.contents.data)
-            self.x.XFree(img)
-
 
 class StartClicker(Clicker):
     def click_stamped(self, x, y):

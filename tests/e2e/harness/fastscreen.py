@@ -66,6 +66,16 @@ class FastScreen:
             self.x.XFree(img.contents.data)
             self.x.XFree(img)
 
+    def pixel(self, x, y):
+        """One pixel as (r, g, b), read on its own: a round trip of a few bytes."""
+        img = self.x.XGetImage(self.display, self.root, x, y, 1, 1, 0xFFFFFFFF, 2)
+        try:
+            b, g, r = ctypes.string_at(img.contents.data, 3)
+            return (r, g, b)
+        finally:
+            self.x.XFree(img.contents.data)
+            self.x.XFree(img)
+
 
 class _Shot:
     def __init__(self, data, stride, taken):

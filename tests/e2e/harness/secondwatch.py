@@ -125,19 +125,8 @@ def click_stamped(display, x, y):
         x11.XCloseDisplay(dpy)
 
 
-class _Pixels(FastScreen):
-    def pixel(self, x, y):
-        img = self.x.XGetImage(self.display, self.root, x, y, 1, 1, 0xFFFFFFFF, 2)
-        try:
-            b, g, r = ctypes.string_at(img.contents.data, 3)
-            return (r, g, b)
-        finally:
-            self.x.XFree(img.contents.data)
-            self.x.XFree(img)
-
-
 def _watch(params, out, stop):
-    screen = _Pixels(params["display"])
+    screen = FastScreen(params["display"])
     points, zero, length = params["points"], params["zero"], params["length"]
     watched = [points[LOWER_LEFT], points[BOTTOM]]
 
