@@ -790,9 +790,7 @@ void PulseVoice::onStreamState(pa_stream* stream, void* self) {
 
 // ---- the platform's face ------------------------------------------------------------------------
 
-PulseSound::PulseSound()
-    : engine_(std::make_shared<PulseEngine>()),
-      tone_(std::make_shared<const PcmSound>(pcmFromS16(synthesizeTone(kBeep, kBeepRate), kBeepRate, 1))) {}
+PulseSound::PulseSound() : engine_(std::make_shared<PulseEngine>()) {}
 
 PulseSound::~PulseSound() = default;
 
@@ -805,8 +803,11 @@ std::unique_ptr<AlarmSound> PulseSound::newAlarmSound() {
 }
 
 void PulseSound::beep() {
-    if (!beep_)
+    if (!beep_) {
         beep_ = std::make_unique<PulseVoice>(engine_, false);
+        // Made at the first beep, not at start: most runs never beep.
+        tone_ = std::make_shared<const PcmSound>(pcmFromS16(synthesizeTone(kBeep, kBeepRate), kBeepRate, 1));
+    }
     beep_->play(tone_);
 }
 
