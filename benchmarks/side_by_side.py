@@ -471,6 +471,9 @@ def main():
     parser.add_argument("--also", metavar="VAR=VALUE", action="append", default=[],
                         help="run Quorvane a second time per round with this environment")
     parser.add_argument("--screen", default="1600x1200", help="the screen of the main runs, WxH")
+    parser.add_argument("--realtime", action="store_true",
+                        help="run everything (X server, window manager, buses, sound server, contenders, "
+                             "this script) at real-time priority, as on an idle host when the host is busy")
     parser.add_argument("--remote", action="store_true",
                         help="run Quorvane once more per round with the remote control and OSC on")
     args = parser.parse_args()
@@ -479,6 +482,10 @@ def main():
     if not os.path.exists(args.ktimer):
         sys.exit(f"{args.ktimer} is missing: apt-get install --no-install-recommends ktimer")
     layout = digits.load_layout(os.path.join(args.build, "tests", "display", "quorvane_layoutdump"))
+    if args.realtime:
+        # Inherited by every process the sessions start: the host's other work waits for ours,
+        # while the kernel still keeps 5 % of each second for it.
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(10))
 
     def quorvane(env):
         out = run_quorvane(args, layout, env)
