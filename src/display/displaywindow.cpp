@@ -29,6 +29,7 @@
 #include <utility>
 
 #include <map>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace quorvane::displaycolours;
@@ -629,9 +630,16 @@ void DisplayWindow::showTime(const QString& text) {
     picture_ = r.picture;
     // A dark segment is hidden, not painted black: its colour belongs to the level and the blink,
     // which go on changing it independently of the digit shown.
+    std::vector<std::size_t> changed;
     for (int g = 0; g < kSegmentGroups; ++g)
-        for (int e = 0; e < kSegmentElements; ++e)
-            setPaintedVisible(segment(g, e), elementLit(picture_[static_cast<std::size_t>(g)], e));
+        for (int e = 0; e < kSegmentElements; ++e) {
+            Painted& p = painted_[segment(g, e)];
+            if (const bool lit = elementLit(picture_[static_cast<std::size_t>(g)], e); p.visible != lit) {
+                p.visible = lit;
+                changed.push_back(segment(g, e));
+            }
+        }
+    paintSegmentChanges(changed);
     if (frame1_->isHidden() == r.frame1Visible)
         frame1_->setVisible(r.frame1Visible);
 }
@@ -769,6 +777,45 @@ void DisplayWindow::paintPhase(BlinkPhase phase) {
         if (!fillOnServerAndStore(circles, colour, ServerShape::Ellipse))
             for (const QRect& c : circles)
                 update(c);
+}
+
+void DisplayWindow::paintSegmentChanges(const std::vector<std::size_t>& changed) {
+    // Each second's bars lit and put out as shapes the X server fills: a few dozen bytes, where a
+    // repaint sends every pixel of the changed digits (hundreds of kilobytes on a full-HD screen)
+    // and the program wakes again and again while the socket drains. Where a bar meets what is
+    // painted over or under it, that part is repainted as usual.
+    if (changed.empty())
+        return;
+    QRegion above;
+    for (std::size_t i = kFirstDot; i < painted_.size(); ++i)
+        if (painted_[i].visible)
+            above += painted_[i].px;
+    for (const QWidget* w : children_)
+        if (w && w->isVisible())
+            above += w->geometry();
+    QRegion below;
+    for (std::size_t i = 0; i < kFirstSegment; ++i)
+        if (painted_[i].visible)
+            below += painted_[i].px;
+
+    std::map<BgrColour, QRegion> fills;
+    QRegion repaint;
+    for (const std::size_t i : changed) {
+        const Painted& p = painted_[i];
+        QRegion exact = QRegion(p.px) - above;
+        for (std::size_t s = kFirstSegment; s < kFirstDot; ++s)
+            if (s != i && painted_[s].visible && painted_[s].px.intersects(p.px))
+                exact -= painted_[s].px;
+        if (!p.visible)
+            exact -= below;
+        fills[p.visible ? p.colour : kBlack] += exact;
+        repaint += QRegion(p.px) - exact;
+    }
+    for (const auto& [colour, region] : fills)
+        if (!fillOnServerAndStore(QList<QRect>(region.begin(), region.end()), colour, ServerShape::Rectangle))
+            repaint += region;
+    if (!repaint.isEmpty())
+        update(repaint);
 }
 
 bool DisplayWindow::fillOnServerAndStore(const QList<QRect>& shapes, BgrColour colour, ServerShape shape) {

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -125,6 +126,7 @@ private:
     void setPaintedText(std::size_t index, const QString& text);
     void paintDigits(BgrColour colour);
     void paintPhase(BlinkPhase phase);
+    void paintSegmentChanges(const std::vector<std::size_t>& changed);
     // Shapes of one colour drawn by the X server, the backing store painted to match; false
     // where that cannot be done (the caller repaints them).
     bool fillOnServerAndStore(const QList<QRect>& shapes, BgrColour colour, ServerShape shape);
