@@ -48,7 +48,8 @@ QString refusalReason(int rc) {
         return QStringLiteral("the broker refused the user name or password");
     case MQTT_RC_NOT_AUTHORIZED:
     case CONNACK_REFUSED_NOT_AUTHORIZED:
-        return QStringLiteral("the broker does not let this user in");
+        // What mosquitto answers a wrong password with, too.
+        return QStringLiteral("the broker refused the user name or password (not authorised)");
     default:
         return QStringLiteral("the broker refused: %1").arg(QString::fromUtf8(mosquitto_reason_string(rc)));
     }

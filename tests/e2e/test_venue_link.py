@@ -1,0 +1,237 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A room of a venue against a real MQTT broker (Debian's mosquitto, started here on loopback on a
+free port, with a password file and an ACL written here): its state retained on the broker,
+commands from its cmd topic acked and done once, wrong credentials told in the log while the count
+goes on, and the state published again once the broker comes back.
+
+    python3 test_venue_link.py --binary build/src/quorvane
+"""
+
+import getpass
+import json
+import os
+import queue
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+import harness
+import test_road as road
+from harness import remote
+
+import paho.mqtt.client as mqtt
+
+VENUE = "Spring Fest"
+ROOM = "Hall A"
+PREFIX = f"quorvane/v1/{VENUE}"
+ROOM_PASSWORD = "hall-a-secret"
+CONTROL_PASSWORD = "control-secret"
+
+# Rooms write only their own topics (their user is the room's name) and read their commands;
+# the control user alone sends commands.
+ACL = """\
+pattern write quorvane/v1/+/rooms/%u/state
+pattern write quorvane/v1/+/rooms/%u/online
+pattern write quorvane/v1/+/rooms/%u/ack
+pattern write quorvane/v1/+/rooms/%u/pong
+pattern read quorvane/v1/+/rooms/%u/cmd
+pattern read quorvane/v1/+/rooms/%u/ping
+pattern read quorvane/v1/+/all/cmd
+
+user control
+topic write quorvane/v1/+/rooms/+/cmd
+topic write quorvane/v1/+/all/cmd
+topic read quorvane/v1/#
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Broker:
+    """mosquitto on 127.0.0.1:port, no persistence: what is retained after a restart was sent again."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.port = free_port()
+        passwords = os.path.join(folder, "passwords")
+        for user, password in ((ROOM, ROOM_PASSWORD), ("control", CONTROL_PASSWORD)):
+            subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if user == ROOM else []) + [passwords, user, password],
+                           check=True, capture_output=True)
+        with open(os.path.join(folder, "acl"), "w") as f:
+            f.write(ACL)
+        self.conf = os.path.join(folder, "mosquitto.conf")
+        with open(self.conf, "w") as f:
+            # As root, mosquitto would drop to its own user, who cannot read this folder.
+            f.write(f"user {getpass.getuser()}\n"
+                    f"listener {self.port} 127.0.0.1\nallow_anonymous false\npassword_file {passwords}\n"
+                    f"acl_file {folder}/acl\npersistence false\nlog_dest stderr\n")
+        self.proc = None
+
+    def start(self):
+        self.log = open(os.path.join(self.folder, "broker.log"), "ab")
+        self.proc = subprocess.Popen(["mosquitto", "-c", self.conf], stdout=self.log, stderr=self.log)
+        harness.wait_until(self.answers, 10, 0.05, "the broker does not listen")
+
+    def answers(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=0.5).close()
+            return True
+        except OSError:
+            return False
+
+    def stop(self):
+        if self.proc:
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+            self.log.close()
+
+
+class Watcher:
+    """The control user on the broker: every message of the venue, and commands sent."""
+
+    def __init__(self, port):
+        self.messages = queue.Queue()
+        self.latest = {}
+        self.client = mqtt.Client(client_id="", clean_session=True)
+        self.client.username_pw_set("control", CONTROL_PASSWORD)
+        self.client.on_message = self.on_message
+        self.client.on_connect = lambda c, u, f, rc: c.subscribe(f"{PREFIX}/#", qos=1)
+        self.client.connect("127.0.0.1", port, keepalive=5)
+        self.client.loop_start()
+
+    def on_message(self, client, userdata, m):
+        leaf = m.topic.rsplit("/", 1)[-1]
+        payload = m.payload.decode()
+        self.latest[leaf] = payload
+        self.messages.put((leaf, payload))
+
+    def close(self):
+        self.client.loop_stop()
+        self.client.disconnect()
+
+    def state(self):
+        return json.loads(self.latest.get("state", "null") or "null")
+
+    def wait_state(self, predicate, timeout=10, message="the room's state"):
+        harness.wait_until(lambda: self.state() and predicate(self.state()), timeout, 0.05, message)
+        return self.state()
+
+    def send(self, tag, payload=None, id=None, sent_at=None, topic=None):
+        id = id or f"t-{time.monotonic_ns()}"
+        body = {"tag": tag, "id": id, "sentAt": time.time() * 1000 if sent_at is None else sent_at,
+                "payload": payload or {}}
+        self.client.publish(topic or f"{PREFIX}/rooms/{ROOM}/cmd", json.dumps(body), qos=1).wait_for_publish()
+        return id
+
+    def acks(self, id, timeout=10):
+        """The acks of that id seen within timeout (at least one, or the test fails)."""
+        found = []
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            try:
+                leaf, payload = self.messages.get(timeout=0.1)
+            except queue.Empty:
+                if found:
+                    break
+                continue
+            if leaf == "ack" and json.loads(payload).get("id") == id:
+                found.append(json.loads(payload))
+                end = min(end, time.monotonic() + 1.0)  # and whatever else comes soon after
+        if not found:
+            raise AssertionError(f"no ack of {id}")
+        return found
+
+
+class VenueLink(harness.SessionTestCase):
+    session_options = {"width": 1024, "height": 768}
+
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp(prefix="quorvane-venue-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.broker = Broker(self.folder)
+        self.broker.start()
+        self.addCleanup(self.broker.stop)
+
+    def room(self, password, *extra):
+        """The program in the venue with its six-digit timer open."""
+        path = os.path.join(self.folder, "password")
+        with open(path, "w") as f:
+            f.write(password + "\n")
+        s = self.session
+        app = self.start("--venue", f"mqtt://127.0.0.1:{self.broker.port}/{VENUE}", "--room", ROOM,
+                         "--venue-user", ROOM, "--venue-password-file", path, *extra,
+                         env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+        launcher = s.find_window("Form1024", timeout=20)
+        s.click_twips(launcher, *road.COMMAND1)
+        s.find_window("TimerSixDigit1024")
+        return app
+
+    def watcher(self):
+        w = Watcher(self.broker.port)
+        self.addCleanup(w.close)
+        return w
+
+    def test_state_commands_once_and_the_broker_back(self):
+        app = self.room(ROOM_PASSWORD)
+        w = self.watcher()
+        state = w.wait_state(lambda s: s.get("timer") == "TimerSixDigit1024")
+        self.assertEqual((state["room"], w.latest.get("online")), (ROOM, "true"))
+        self.assertIn("version", state)
+        self.assertLess(abs(state["serverTime"] - time.time() * 1000), 60_000)
+
+        self.assertEqual(w.acks(w.send("set", {"time": "0:10"}))[0]["ok"], True)
+        w.wait_state(lambda s: s["time"] == "00:00:10")
+        # The same id twice: done once, acked once.
+        twice = w.send("add", {"seconds": 60})
+        w.send("add", {"seconds": 60}, id=twice)
+        self.assertEqual(len(w.acks(twice)), 1)
+        time.sleep(0.5)
+        self.assertEqual(w.state()["time"], "00:01:10")
+        # Refused, with the reason: too old, a command the panel cannot do.
+        old = w.acks(w.send("start", sent_at=time.time() * 1000 - 30_000))[0]
+        self.assertEqual((old["ok"], old["reason"].startswith("too old")), (False, True))
+        self.assertEqual(w.acks(w.send("bogus"))[0]["reason"], "unknown command")
+        self.assertEqual(w.state()["status"], "paused")
+
+        # startAt: not before its instant, on the room's own clock.
+        at = time.time() * 1000 + 1500
+        self.assertEqual(w.acks(w.send("startAt", {"at": at}, topic=f"{PREFIX}/all/cmd"))[0]["ok"], True)
+        started = w.wait_state(lambda s: s["running"], timeout=10, message="startAt did not start the count")
+        self.assertGreaterEqual(started["serverTime"], at - 50)
+
+        # The broker goes away and comes back empty: the room sends its state and online again.
+        self.broker.stop()
+        w.latest.clear()
+        harness.wait_until(lambda: "connecting" in app.stderr() or "lost" in app.stderr(), 15, 0.1,
+                           "the outage is not told")
+        self.broker.start()
+        w.wait_state(lambda s: s["room"] == ROOM, timeout=45, message="the state was not published again")
+        harness.wait_until(lambda: w.latest.get("online") == "true", 10, 0.05, "not online again")
+        self.assertTrue(app.running())
+        self.assertEqual(app.stderr().count("connected as room"), 2, app.stderr())
+
+    def test_wrong_password_is_told_once_and_the_count_goes_on(self):
+        app = self.room("not the password", "--remote=0")
+        links = remote.Links.wait(app)
+        harness.wait_until(lambda: "refused the user name or password" in app.stderr(), 15, 0.1,
+                           "the reason is not in the log")
+        self.assertEqual(remote.curl(links.api("set", time="0:05"))[0], 200)
+        self.assertEqual(remote.curl(links.api("start"))[0], 200)
+        harness.wait_until(lambda: remote.state(links)["time"] == "00:00:03", 10, 0.05, "the count stopped")
+        # Retried meanwhile with backoff, but told once for the outage.
+        self.assertEqual(app.stderr().count("refused the user name or password"), 1, app.stderr())
+        with open(os.path.join(self.folder, "broker.log"), errors="replace") as f:
+            self.assertGreaterEqual(f.read().count("not authorised"), 2)
+        self.assertTrue(app.running())
+
+
+if __name__ == "__main__":
+    harness.main()
