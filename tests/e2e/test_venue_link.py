@@ -8,6 +8,7 @@ goes on, and the state published again once the broker comes back.
 """
 
 import getpass
+import asyncio
 import json
 import os
 import queue
@@ -28,6 +29,8 @@ ROOM = "Hall A"
 PREFIX = f"quorvane/v1/{VENUE}"
 ROOM_PASSWORD = "hall-a-secret"
 CONTROL_PASSWORD = "control-secret"
+OTHER = "Hall B"
+OTHER_PASSWORD = "hall-b-secret"
 
 # Rooms write only their own topics (their user is the room's name) and read their commands;
 # the control user alone sends commands.
@@ -39,6 +42,13 @@ pattern write quorvane/v1/+/rooms/%u/pong
 pattern read quorvane/v1/+/rooms/%u/cmd
 pattern read quorvane/v1/+/rooms/%u/ping
 pattern read quorvane/v1/+/all/cmd
+
+# The room that hosts the /venue page follows the others, pings them and sends the page's commands.
+user Hall A
+topic read quorvane/v1/+/rooms/+/#
+topic write quorvane/v1/+/rooms/+/ping
+topic write quorvane/v1/+/rooms/+/cmd
+topic write quorvane/v1/+/all/cmd
 
 user control
 topic write quorvane/v1/+/rooms/+/cmd
@@ -60,7 +70,7 @@ class Broker:
         self.folder = folder
         self.port = free_port()
         passwords = os.path.join(folder, "passwords")
-        for user, password in ((ROOM, ROOM_PASSWORD), ("control", CONTROL_PASSWORD)):
+        for user, password in ((ROOM, ROOM_PASSWORD), ("control", CONTROL_PASSWORD), (OTHER, OTHER_PASSWORD)):
             subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if user == ROOM else []) + [passwords, user, password],
                            check=True, capture_output=True)
         with open(os.path.join(folder, "acl"), "w") as f:
@@ -231,6 +241,136 @@ class VenueLink(harness.SessionTestCase):
         with open(os.path.join(self.folder, "broker.log"), errors="replace") as f:
             self.assertGreaterEqual(f.read().count("not authorised"), 2)
         self.assertTrue(app.running())
+
+
+class SimulatedRoom:
+    """Hall B as a room publishes: online with its will, a state, pongs with its clock 2 s ahead,
+    and the commands it gets."""
+
+    AHEAD_MS = 2000
+
+    def __init__(self, port):
+        self.commands = queue.Queue()
+        self.client = mqtt.Client(client_id="", clean_session=True)
+        self.client.username_pw_set(OTHER, OTHER_PASSWORD)
+        self.client.will_set(self.topic("online"), "false", qos=1, retain=True)
+        self.client.on_connect = self.on_connect
+        self.client.on_message = self.on_message
+        self.client.connect("127.0.0.1", port, keepalive=5)
+        self.client.loop_start()
+
+    def topic(self, leaf):
+        return f"{PREFIX}/rooms/{OTHER}/{leaf}"
+
+    def now(self):
+        return time.time() * 1000 + self.AHEAD_MS
+
+    def on_connect(self, client, userdata, flags, rc):
+        client.subscribe([(self.topic("cmd"), 1), (self.topic("ping"), 1), (f"{PREFIX}/all/cmd", 1)])
+        client.publish(self.topic("online"), "true", qos=1, retain=True)
+        self.publish_state("paused")
+
+    def publish_state(self, status):
+        state = {"timer": "TimerSixDigit1024", "time": "00:05:00", "status": status, "room": OTHER,
+                 "version": "sim", "serverTime": self.now()}
+        self.client.publish(self.topic("state"), json.dumps(state), qos=1, retain=True)
+
+    def on_message(self, client, userdata, m):
+        body = json.loads(m.payload)
+        if m.topic.endswith("/ping"):
+            t1 = self.now()
+            client.publish(self.topic("pong"), json.dumps({"to": body["from"], "t0": body["t0"], "t1": t1,
+                                                           "t2": self.now()}), qos=1)
+        else:
+            self.commands.put((m.topic, body))
+
+    def close(self):
+        self.client.loop_stop()
+        try:
+            self.client.disconnect()
+        except OSError:
+            pass  # gone already, as a vanished room goes
+
+
+class VenueHost(harness.SessionTestCase):
+    """The room that serves /venue: the rooms on its WebSocket, and the page's commands sent."""
+
+    session_options = {"width": 1024, "height": 768}
+
+    def test_rooms_offsets_and_commands_over_the_websocket(self):
+        folder = tempfile.mkdtemp(prefix="quorvane-venue-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        broker = Broker(folder)
+        broker.start()
+        self.addCleanup(broker.stop)
+        password = os.path.join(folder, "password")
+        with open(password, "w") as f:
+            f.write(ROOM_PASSWORD + "\n")
+        app = self.start("--remote=0", "--venue", f"mqtt://127.0.0.1:{broker.port}/{VENUE}", "--room", ROOM,
+                         "--venue-user", ROOM, "--venue-password-file", password,
+                         env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+        links = remote.Links.wait(app)
+        harness.wait_until(lambda: "connected as room" in app.stderr(), 15, 0.1, "the room did not connect")
+        self.assertEqual(remote.curl(links.url("/venue"))[0], 200)
+        other = SimulatedRoom(broker.port)
+        self.addCleanup(other.close)
+
+        async def run():
+            ws, welcome = await remote.ws_connect(links, name="venue page")
+            self.assertEqual(welcome["payload"].get("venue"), None)  # not asked for: not given
+            await ws.close()
+            import websockets
+            ws = await websockets.connect(links.ws_url(), origin=f"http://{links.host}:{links.port}")
+            await ws.send(json.dumps({"tag": "hello", "payload": {"protocol": 1, "key": links.control,
+                                                                   "name": "venue page", "venue": True}}))
+            welcome = json.loads(await asyncio.wait_for(ws.recv(), 10))["payload"]
+            self.assertEqual((welcome["venue"]["name"], welcome["venue"]["host"]), (VENUE, ROOM))
+            rooms = {r["room"]: r for r in welcome["venue"]["rooms"]}
+            # Hall B's offset comes with its pongs (pinged every few seconds).
+            deadline = time.monotonic() + 20
+            while OTHER not in rooms or rooms[OTHER]["offsetMs"] is None:
+                self.assertLess(time.monotonic(), deadline, f"no offset of {OTHER}: {rooms}")
+                message = await remote.ws_next(ws, "rooms", timeout=10)
+                rooms.update({r["room"]: r for r in message["payload"]["rooms"]})
+            self.assertTrue(rooms[OTHER]["online"])
+            self.assertFalse(rooms[OTHER]["stale"])
+            self.assertEqual(rooms[OTHER]["state"]["status"], "paused")
+            self.assertLess(abs(rooms[OTHER]["offsetMs"] - SimulatedRoom.AHEAD_MS), 250, rooms[OTHER])
+            self.assertIn(ROOM, rooms)
+
+            # A command of the page goes out on Hall B's cmd topic, acked once the broker took it.
+            await ws.send(json.dumps({"tag": "venue", "id": 7, "payload": {
+                "room": OTHER, "command": "startAt", "args": {"at": time.time() * 1000 + 5000}}}))
+            self.assertEqual(await remote.ws_next(ws, "ack"), {"tag": "ack", "id": 7, "payload": {}})
+            topic, body = other.commands.get(timeout=5)
+            self.assertEqual((topic, body["tag"]), (other.topic("cmd"), "startAt"))
+            self.assertLess(abs(body["sentAt"] - time.time() * 1000), 5000)
+            # Refused before it leaves: a command no room takes.
+            await ws.send(json.dumps({"tag": "venue", "id": 8, "payload": {"room": "*", "command": "format"}}))
+            self.assertEqual((await remote.ws_next(ws, "error"))["payload"]["reason"], "unknown command")
+            # Hall B leaves: its will marks it offline on the page.
+            other.client.loop_stop()
+            other.client.socket().close()
+            while True:
+                message = await remote.ws_next(ws, "rooms", timeout=20)
+                changed = {r["room"]: r for r in message["payload"]["rooms"]}
+                if OTHER in changed and not changed[OTHER]["online"]:
+                    break
+            await ws.close()
+
+        asyncio.run(run())
+        # The view key sees the rooms but sends nothing.
+        async def view():
+            import websockets
+            ws = await websockets.connect(links.ws_url(), origin=f"http://{links.host}:{links.port}")
+            await ws.send(json.dumps({"tag": "hello", "payload": {"protocol": 1, "key": links.view, "venue": True}}))
+            welcome = json.loads(await asyncio.wait_for(ws.recv(), 10))["payload"]
+            self.assertIn("rooms", welcome["venue"])
+            await ws.send(json.dumps({"tag": "venue", "id": 1, "payload": {"room": OTHER, "command": "start"}}))
+            self.assertEqual((await remote.ws_next(ws, "error"))["payload"]["reason"],
+                             "the view key allows only the state")
+            await ws.close()
+        asyncio.run(view())
 
 
 if __name__ == "__main__":
