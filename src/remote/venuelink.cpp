@@ -134,6 +134,7 @@ private:
     QByteArray state_; // the latest state as published, for a reconnection
     SeenIds seen_;
     RateLimit rate_{kCommandsPerSecond, kCommandBurst};
+    RateLimit pingRate_{kCommandsPerSecond, kCommandBurst}; // apart, so that pings never crowd out commands
     VenueRooms rooms_;
     bool roomsPending_ = false;
     std::unordered_map<int, VenueHub::Done> sent_;
@@ -384,7 +385,7 @@ void VenueNet::onMessage(const mosquitto_message& m) {
         return onCommand(payload);
     if (own && kind == RoomTopic::Ping) {
         const double t1 = now();
-        if (const auto ping = readVenuePing(payload); ping && rate_.take(t1))
+        if (const auto ping = readVenuePing(payload); ping && pingRate_.take(t1))
             publish(roomTopic(venue, setup_.room, RoomTopic::Pong),
                     compact({{QStringLiteral("to"), ping->from},
                              {QStringLiteral("t0"), ping->t0},
@@ -511,7 +512,8 @@ void VenueNet::sendCommand(const QString& topic, QByteArray payload, VenueHub::D
     });
 }
 
-// Runs only while a /venue page watches: each room's clock offset, and the rooms gone quiet.
+// Runs only while this room serves its pages (and so /venue): each room's clock offset, and the
+// rooms gone quiet.
 void VenueNet::pingRooms() {
     if (!hosting_ || !connected_)
         return;
