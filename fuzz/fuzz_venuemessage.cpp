@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rooms.setOnline(QStringLiteral("r"), payload, 0);
     check(rooms.size() <= 1, "a room from nowhere");
     const QString text = QString::fromUtf8(payload);
-    check(!nameProblem(text, u"room") ||
-              readRoomTopic(QStringLiteral("v"), u"quorvane/v1/v/rooms/" + text + u"/state"),
+    check(nameProblem(text, u"room").has_value() ||
+              readRoomTopic(QStringLiteral("v"),
+                            QStringLiteral("quorvane/v1/v/rooms/") + text + QStringLiteral("/state")),
           "a good name refused in a topic", text);
     return 0;
 }
