@@ -161,6 +161,8 @@ VenueNet::VenueNet(VenueSetup setup, VenueHub& hub, Calls calls)
     // room does not throw the first one out.
     mosq_ = mosquitto_new(nullptr, true, this);
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // Acks and states are small and wanted at once, not after a delayed ACK.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     if (!setup_.user.isEmpty())
         mosquitto_username_pw_set(mosq_, setup_.user.toUtf8().constData(),
                                   setup_.password.isEmpty() ? nullptr : setup_.password.constData());

@@ -79,7 +79,7 @@ class Broker:
         with open(self.conf, "w") as f:
             # As root, mosquitto would drop to its own user, who cannot read this folder.
             f.write(f"user {getpass.getuser()}\n"
-                    f"listener {self.port} 127.0.0.1\nallow_anonymous false\npassword_file {passwords}\n"
+                    f"listener {self.port} 127.0.0.1\nallow_anonymous false\nset_tcp_nodelay true\npassword_file {passwords}\n"
                     f"acl_file {folder}/acl\npersistence false\nlog_dest stderr\n")
         self.proc = None
 
