@@ -1,19 +1,22 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A room of a venue against a real MQTT broker (Debian's mosquitto, started here on loopback on a
 free port, with a password file and an ACL written here): its state retained on the broker,
-commands from its cmd topic acked and done once, wrong credentials told in the log while the count
-goes on, and the state published again once the broker comes back.
+commands from its cmd topic acked and done once, startAt, wrong credentials told in the log while
+the count goes on, the state published again once the broker comes back, TLS with a trusted and
+an unknown CA, and the room that hosts /venue with a simulated room (its rooms, clock offsets,
+will and the page's commands over /ws).
 
     python3 test_venue_link.py --binary build/src/quorvane
 """
 
-import getpass
 import asyncio
+import getpass
 import json
 import os
 import queue
 import shutil
 import socket
+import ssl
 import subprocess
 import tempfile
 import time
@@ -64,11 +67,13 @@ def free_port():
 
 
 class Broker:
-    """mosquitto on 127.0.0.1:port, no persistence: what is retained after a restart was sent again."""
+    """mosquitto on 127.0.0.1:port, no persistence: what is retained after a restart was sent again.
+    With tls, its certificate for 127.0.0.1 is signed by a CA of the test's own (ca.pem)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, tls=False):
         self.folder = folder
         self.port = free_port()
+        self.ca = os.path.join(folder, "ca.pem")
         passwords = os.path.join(folder, "passwords")
         for user, password in ((ROOM, ROOM_PASSWORD), ("control", CONTROL_PASSWORD), (OTHER, OTHER_PASSWORD)):
             subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if user == ROOM else []) + [passwords, user, password],
@@ -81,7 +86,23 @@ class Broker:
             f.write(f"user {getpass.getuser()}\n"
                     f"listener {self.port} 127.0.0.1\nallow_anonymous false\nset_tcp_nodelay true\npassword_file {passwords}\n"
                     f"acl_file {folder}/acl\npersistence false\nlog_dest stderr\n")
+        if tls:
+            self.make_certificates()
+            with open(self.conf, "a") as f:
+                f.write(f"certfile {folder}/server.pem\nkeyfile {folder}/server.key\n")
         self.proc = None
+
+    def make_certificates(self):
+        def openssl(*args):
+            subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=self.folder)
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+                "-subj", "/CN=Quorvane test CA")
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+                "-subj", "/CN=127.0.0.1")
+        with open(os.path.join(self.folder, "san"), "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1\n")
+        openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                "-out", "server.pem", "-days", "2", "-extfile", "san")
 
     def start(self):
         self.log = open(os.path.join(self.folder, "broker.log"), "ab")
@@ -106,11 +127,13 @@ class Broker:
 class Watcher:
     """The control user on the broker: every message of the venue, and commands sent."""
 
-    def __init__(self, port):
+    def __init__(self, port, ca=None):
         self.messages = queue.Queue()
         self.latest = {}
         self.client = mqtt.Client(client_id="", clean_session=True)
         self.client.username_pw_set("control", CONTROL_PASSWORD)
+        if ca:
+            self.client.tls_set(ca_certs=ca, tls_version=ssl.PROTOCOL_TLS_CLIENT)
         self.client.on_message = self.on_message
         self.client.on_connect = lambda c, u, f, rc: c.subscribe(f"{PREFIX}/#", qos=1)
         self.client.connect("127.0.0.1", port, keepalive=5)
@@ -241,6 +264,35 @@ class VenueLink(harness.SessionTestCase):
         with open(os.path.join(self.folder, "broker.log"), errors="replace") as f:
             self.assertGreaterEqual(f.read().count("not authorised"), 2)
         self.assertTrue(app.running())
+
+
+class VenueTls(harness.SessionTestCase):
+    """mqtts://: the broker's certificate checked against the system's CA store (here the test's
+    CA, through OpenSSL's SSL_CERT_FILE); one from an unknown CA is refused, and told."""
+
+    session_options = {"width": 1024, "height": 768}
+
+    def test_only_a_trusted_broker(self):
+        folder = tempfile.mkdtemp(prefix="quorvane-venue-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        broker = Broker(folder, tls=True)
+        broker.start()
+        self.addCleanup(broker.stop)
+        password = os.path.join(folder, "password")
+        with open(password, "w") as f:
+            f.write(ROOM_PASSWORD + "\n")
+        args = ("--venue", f"mqtts://127.0.0.1:{broker.port}/{VENUE}", "--room", ROOM, "--venue-user", ROOM,
+                "--venue-password-file", password)
+        env = {"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}
+        with self.running(*args, env=env) as app:
+            harness.wait_until(lambda: "TLS with the broker failed" in app.stderr(), 15, 0.1,
+                               "an unknown CA was not refused")
+        w = Watcher(broker.port, ca=broker.ca)
+        self.addCleanup(w.close)
+        self.assertIsNone(w.state())
+        with self.running(*args, env={**env, "SSL_CERT_FILE": broker.ca}) as app:
+            self.assertEqual(w.wait_state(lambda s: True, timeout=15)["room"], ROOM)
+            self.assertNotIn("TLS", app.stderr())
 
 
 class SimulatedRoom:
