@@ -233,6 +233,17 @@ class VenueLink(harness.SessionTestCase):
         self.assertEqual((old["ok"], old["reason"].startswith("too old")), (False, True))
         self.assertEqual(w.acks(w.send("bogus"))[0]["reason"], "unknown command")
         self.assertEqual(w.state()["status"], "paused")
+        # Another room's user has no right to send commands: the broker drops it, nothing moves.
+        intruder = mqtt.Client(client_id="", clean_session=True)
+        intruder.username_pw_set(OTHER, OTHER_PASSWORD)
+        intruder.connect("127.0.0.1", self.broker.port, keepalive=5)
+        intruder.loop_start()
+        self.addCleanup(intruder.loop_stop)
+        body = {"tag": "start", "id": "intruder-1", "sentAt": time.time() * 1000, "payload": {}}
+        intruder.publish(f"{PREFIX}/rooms/{ROOM}/cmd", json.dumps(body), qos=1).wait_for_publish()
+        with self.assertRaises(AssertionError):
+            w.acks("intruder-1", timeout=2)
+        self.assertEqual(w.state()["status"], "paused")
 
         # startAt: not before its instant, on the room's own clock.
         at = time.time() * 1000 + 1500
