@@ -416,13 +416,16 @@ void VenueNet::onCommand(const QByteArray& payload) {
     const double t = now();
     const VenueCommandReading r = readVenueCommand(payload);
     // A command that came twice (QoS 1 may deliver it again, a sender may repeat it) is done once.
-    if (!r.id.isEmpty() && seen_.seen(r.id, t))
+    if (!r.id.isEmpty() && seen_.contains(r.id, t))
         return;
+    // One refused for the rate is not remembered: the sender may try it again.
     if (!rate_.take(t)) {
         if (!r.id.isEmpty())
             ack(r.id, QStringLiteral("rate-limited"));
         return;
     }
+    if (!r.id.isEmpty())
+        seen_.seen(r.id, t);
     if (!r.command) {
         if (!r.id.isEmpty())
             ack(r.id, r.reason);
