@@ -15,9 +15,11 @@ import json
 import os
 import queue
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -267,6 +269,13 @@ class VenueLink(harness.SessionTestCase):
         harness.wait_until(lambda: w.latest.get("online") == "true", 10, 0.05, "not online again")
         self.assertTrue(app.running())
         self.assertEqual(app.stderr().count("connected as room"), 2, app.stderr())
+
+        # Killed outright, the room is marked offline by its will: at once, as its socket closes (a
+        # machine that vanishes is found by the broker within one and a half keep-alives, 7.5 s).
+        os.kill(app.pid, signal.SIGKILL)
+        killed = time.monotonic()
+        harness.wait_until(lambda: w.latest.get("online") == "false", 7.5, 0.05, "no will")
+        print(f"offline {time.monotonic() - killed:.1f} s after SIGKILL", file=sys.stderr)
 
     def test_wrong_password_is_told_once_and_the_count_goes_on(self):
         app = self.room("not the password", "--remote=0")
