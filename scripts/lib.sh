@@ -8,17 +8,19 @@ QUORVANE_PACKAGES=(
     # test tree too)
     cmake g++ ninja-build pkg-config librsvg2-bin python3
     qt6-base-dev libpulse-dev qt6-qpa-plugins
-    libboost-dev liblo-dev libqrencode-dev
+    libboost-dev liblo-dev libqrencode-dev libmosquitto-dev
     libx11-dev libxss-dev libgl-dev
     # Wayland: the compositor's idle-inhibit protocol (wayland-scanner, its XML), Qt's native
     # interface for the program's surfaces, Qt's Wayland plugin
     libwayland-dev wayland-protocols qt6-base-private-dev qt6-wayland
     # run: fonts metric-compatible with the ones the windows name; the sound output
-    fonts-liberation2 libpulse0 libqrencode4
+    fonts-liberation2 libpulse0 libqrencode4 libmosquitto1
 )
 
 # What the tests add: scripts/test installs these as well.
 QUORVANE_TEST_PACKAGES=(
+    # e2e tests: the venue's MQTT broker, its clients, and a CA of the test's own for TLS
+    mosquitto mosquitto-clients python3-paho-mqtt openssl
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux
