@@ -38,7 +38,7 @@ def main():
 
     results = []
     with harness.Session(width=1024, height=768) as s:
-        app = s.start_program(binary, "--remote=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+        app = s.start_program(binary, "--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
         links, watch = test_hostile.set_stage(s, app)
         try:
             hostile.control_works(links.port, links.control)
