@@ -30,7 +30,6 @@ using udp = asio::ip::udp;
 namespace {
 
 constexpr qsizetype kMaxErrorHosts = 256;
-constexpr int kMaxInFlight = 64;
 
 double wallMsNow() {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())

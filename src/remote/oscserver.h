@@ -31,6 +31,8 @@ public:
     static constexpr int kReplyFactor = 8;
     static constexpr qsizetype kMaxPacket = 8192;
     static constexpr std::chrono::milliseconds kErrorInterval{1000};
+    // Commands on their way to the program; more are refused until they are answered.
+    static constexpr int kMaxInFlight = 64;
 
     explicit OscServer(Dispatcher& dispatcher, QObject* parent = nullptr);
     ~OscServer() override;

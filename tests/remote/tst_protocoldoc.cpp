@@ -75,6 +75,7 @@ private slots:
             << "more than (\\d+) s ahead is refused" << int(OscSchedule::kMaxAheadMs / 1000);
         QTest::newRow("bundles waiting") << "while (\\d+) wait already" << OscSchedule::kMaxPending;
         QTest::newRow("reply factor") << "more than (\\d+) times its size" << OscServer::kReplyFactor;
+        QTest::newRow("osc commands waiting") << "while (\\d+) commands wait" << OscServer::kMaxInFlight;
         QTest::newRow("log lines") << "at most (\\d+) lines a minute" << RefusalLog::kPerMinute;
     }
     void figures() {
