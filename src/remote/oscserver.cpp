@@ -16,6 +16,8 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/post.hpp>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -79,6 +81,7 @@ struct OscServer::Impl {
     RefusalLog refusals;
     QHash<QString, std::chrono::milliseconds> lastError; // by host
     int inFlight = 0;                                    // commands on the program's thread
+    std::deque<std::function<void()>> afterCommands;     // what waits for them
     std::thread thread;
 
     std::shared_ptr<const Snapshot> state() const {
@@ -204,6 +207,14 @@ struct OscServer::Impl {
     }
 
     void runRequest(const OscRequest& request, const std::shared_ptr<Sender>& s) {
+        // A subscription changes after the commands sent before it, so that "stop, unsubscribe"
+        // still brings the state the stop led to.
+        if (request.kind != OscRequest::Kind::Command && inFlight > 0) {
+            if (afterCommands.size() >= std::size_t(kMaxInFlight))
+                return refuse(*s, QStringLiteral("busy: too many commands at once"));
+            afterCommands.push_back([this, request, s] { runRequest(request, s); });
+            return;
+        }
         const udp::endpoint peerEnd(s->from.address(),
                                     request.replyPort ? request.replyPort : s->from.port());
         const OscPeer peer{hostOf(s->from), peerEnd.port()};
@@ -247,6 +258,11 @@ struct OscServer::Impl {
                 asio::post(*io, [this, c, s, outcome = std::move(outcome)] {
                     --inFlight;
                     answer(c, outcome, *s);
+                    while (inFlight == 0 && !afterCommands.empty()) {
+                        const auto next = std::move(afterCommands.front());
+                        afterCommands.pop_front();
+                        next();
+                    }
                 });
             },
             Qt::QueuedConnection);
