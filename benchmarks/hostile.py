@@ -11,7 +11,7 @@ RSS before, at its peak (VmHWM) and after (once open files and RSS are back, or 
 seconds digit's lateness on the X server after each true second (the Start click's stamp plus n
 seconds), as an upper bound: the first read that saw the new digit was answered then.
 
-    python3 benchmarks/hostile.py [--build build/ci] [--seconds 30]
+    python3 benchmarks/hostile.py [--build build/ci] [--seconds 30] [--only OSC]
 """
 
 import argparse
@@ -31,6 +31,7 @@ def main():
     parser.add_argument("--build", default="build/ci")
     parser.add_argument("--binary", help="the program (default: BUILD/src/quorvane)")
     parser.add_argument("--seconds", type=float, default=30, help="length of each attack")
+    parser.add_argument("--only", help="the attacks whose name holds this text (e.g. OSC)")
     args = parser.parse_args()
     isolated = hostile.isolate()
     binary = os.path.abspath(args.binary or os.path.join(args.build, "src", "quorvane"))
@@ -38,11 +39,11 @@ def main():
 
     results = []
     with harness.Session(width=1024, height=768) as s:
-        app = s.start_program(binary, "--remote=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+        app = s.start_program(binary, "--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
         links, watch = test_hostile.set_stage(s, app)
         try:
             hostile.control_works(links.port, links.control)
-            for attack in hostile.ATTACKS:
+            for attack in [a for a in hostile.ATTACKS if not args.only or args.only in a.name]:
                 print(f"{attack.name} ...", file=sys.stderr, flush=True)
                 results.append(hostile.run_attack(app, links, watch, attack, args.seconds))
                 if not app.running():

@@ -43,6 +43,7 @@ void RemoteTimers::watch(QWidget* panel, DisplayVariant v) {
             current_.reset();
             emit currentChanged();
         }
+        emit openChanged();
     });
 }
 
@@ -52,6 +53,7 @@ bool RemoteTimers::eventFilter(QObject* watched, QEvent* event) {
             if (windows_.existingPanel(v) == watched && current_ != v) {
                 current_ = v;
                 emit currentChanged();
+                emit openChanged();
             }
         }
     }

@@ -35,15 +35,6 @@ std::optional<long long> secondsOf(const Value& v) {
     return std::nullopt;
 }
 
-bool validTimerName(const QString& name) {
-    if (name.size() > kMaxTimerName)
-        return false;
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128))
-            return false;
-    return true;
-}
-
 std::optional<QString> messageText(const QString& text, QString& reason) {
     const QString t = text.trimmed();
     // A lone surrogate is no character at all; toUcs4() would hide it behind U+FFFD.
@@ -72,6 +63,15 @@ std::optional<QString> messageText(const QString& text, QString& reason) {
 }
 
 } // namespace
+
+bool validTimerName(const QString& name) {
+    if (name.size() > kMaxTimerName)
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return true;
+}
 
 std::optional<bool> readYesNo(const Value& v) {
     if (const auto* i = std::get_if<long long>(&v)) {

@@ -48,6 +48,8 @@ const VerbRow& verbRow(Verb verb);
 inline constexpr int kMaxSeconds = 86400;
 // Panel names are short; anything longer is no panel's.
 inline constexpr int kMaxTimerName = 64;
+// Letters and digits of ASCII, at most kMaxTimerName; empty names the current timer.
+bool validTimerName(const QString& name);
 // A line for the speaker to read across a stage, not a letter.
 inline constexpr int kMaxMessageText = 200;
 // state?timer=all: every open timer.

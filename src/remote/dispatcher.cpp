@@ -41,28 +41,31 @@ Dispatcher::Dispatcher(TimerLookup& timers, QObject* parent) : QObject(parent), 
     publishTimer_.setInterval(0);
     connect(&publishTimer_, &QTimer::timeout, this, &Dispatcher::publish);
     connect(&timers_, &TimerLookup::currentChanged, this, &Dispatcher::follow);
+    connect(&timers_, &TimerLookup::openChanged, this, &Dispatcher::follow);
     follow();
-    published_ = stateNow(timers_.current());
+    publishTimer_.stop();
+    publish();
 }
 
 void Dispatcher::follow() {
-    TimerCount* count = timers_.current().count;
-    if (count != followed_) {
-        for (const auto& c : std::as_const(connections_))
-            disconnect(c);
-        connections_.clear();
-        followed_ = count;
-        if (count)
-            watch(count);
-    }
+    watchOpen();
     publishSoon();
+}
+
+// Every open timer is watched: a page may follow any of them by name.
+void Dispatcher::watchOpen() {
+    for (const QString& name : timers_.openNames())
+        if (const TimerRef ref = timers_.named(name); ref && !watched_.contains(ref.count))
+            watch(ref.count);
+    if (const TimerRef c = timers_.current(); c && !watched_.contains(c.count))
+        watch(c.count);
 }
 
 void Dispatcher::watch(TimerCount* c) {
     const auto soon = [this] {
         publishSoon();
     };
-    connections_ = {
+    watched_[c] = {
         connect(c, &TimerCount::timeTextChanged, this, soon),
         connect(c, &TimerCount::runningChanged, this, soon),
         connect(c, &TimerCount::alarmChanged, this, soon),
@@ -82,7 +85,12 @@ void Dispatcher::watch(TimerCount* c) {
         connect(c, &TimerCount::overtimeChanged, this, soon),
         connect(c, &TimerCount::messageChanged, this, soon),
         connect(c, &TimerCount::blackoutChanged, this, soon),
-        connect(c, &QObject::destroyed, this, [this] { follow(); }),
+        connect(c, &QObject::destroyed, this,
+                [this, c] {
+                    watched_.remove(c);
+                    blinkSince_.remove(c);
+                    follow();
+                }),
     };
     if (c->isBlinking() && !blinkSince_.contains(c))
         blinkSince_.insert(c, wallMs());
@@ -92,26 +100,47 @@ void Dispatcher::publishSoon() {
     publishTimer_.start();
 }
 
-QJsonObject Dispatcher::stateNow(const TimerRef& ref) {
+QJsonObject Dispatcher::stateNow(const TimerRef& ref, const QJsonObject& before) {
     const auto since = ref ? blinkSince_.value(ref.count, -1) : -1;
     QJsonObject s = stateOf(ref, since >= 0 ? std::optional<double>(since) : std::nullopt, wallMs());
     // The next tick is read from the count's timer once per second; in between it keeps the time
     // first given, so that a change of something else does not make it jitter.
     static const QString nextTick = QStringLiteral("nextTick");
     static const QString time = QStringLiteral("time");
-    if (s.value(nextTick).isDouble() && published_.value(nextTick).isDouble() &&
-        s.value(time) == published_.value(time) &&
-        s.value(QLatin1String("timer")) == published_.value(QLatin1String("timer")))
-        s.insert(nextTick, published_.value(nextTick));
+    if (s.value(nextTick).isDouble() && before.value(nextTick).isDouble() &&
+        s.value(time) == before.value(time) &&
+        s.value(QLatin1String("timer")) == before.value(QLatin1String("timer")))
+        s.insert(nextTick, before.value(nextTick));
     return s;
 }
 
 void Dispatcher::publish() {
-    const QJsonObject now = stateNow(timers_.current());
+    watchOpen();
+    const QMap<QString, QJsonObject> before = snapshot_ ? snapshot_->timers : QMap<QString, QJsonObject>{};
+    QMap<QString, QJsonObject> timers;
+    for (const QString& name : timers_.openNames())
+        if (const TimerRef ref = timers_.named(name))
+            timers.insert(name, stateNow(ref, before.value(name)));
+    const TimerRef current = timers_.current();
+    if (current && !timers.contains(current.name))
+        timers.insert(current.name, stateNow(current, before.value(current.name)));
+    // The current timer's state is the same object as in the list, so the two never disagree.
+    const QJsonObject now = current ? timers.value(current.name) : stateNow(current, published_);
     const QJsonObject changes = changesBetween(published_, now);
+    QMap<QString, QJsonObject> timerChanges;
+    const QJsonObject none{{QStringLiteral("timer"), QJsonValue::Null}};
+    QStringList names = before.keys() + timers.keys();
+    names.removeDuplicates();
+    for (const QString& name : std::as_const(names))
+        if (QJsonObject c = changesBetween(before.value(name, none), timers.value(name, none)); !c.isEmpty())
+            timerChanges.insert(name, c);
     published_ = now;
+    if (snapshot_ && changes.isEmpty() && timerChanges.isEmpty())
+        return;
+    snapshot_ = std::make_shared<const Snapshot>(Snapshot{now, changes, timers, timerChanges});
     if (!changes.isEmpty())
         emit stateChanged(changes, now);
+    emit published(snapshot_);
 }
 
 std::optional<QString> Dispatcher::refuse(const Command& command, const TimerCount& count) const {
@@ -167,14 +196,11 @@ std::optional<QString> Dispatcher::restart(TimerCount& count, std::optional<int>
 }
 
 QJsonObject Dispatcher::allStates() {
+    publishTimer_.stop();
+    publish();
     QJsonArray list;
-    for (const QString& name : timers_.openNames()) {
-        const TimerRef ref = timers_.named(name);
-        if (!ref)
-            continue;
-        const auto since = blinkSince_.value(ref.count, -1);
-        list.append(stateOf(ref, since >= 0 ? std::optional<double>(since) : std::nullopt, wallMs()));
-    }
+    for (const QJsonObject& state : std::as_const(snapshot_->timers))
+        list.append(state);
     return {{QStringLiteral("timers"), list}};
 }
 
@@ -256,13 +282,11 @@ Outcome Dispatcher::run(const Command& given, Role role) {
     case Verb::State:
         break;
     }
-    // The answer carries the state after the command; the current timer's state goes out to
-    // everyone on the next turn of the event loop.
-    if (ref.count == followed_.data()) {
-        publishTimer_.stop();
-        publish();
-        return {200, published_};
-    }
+    // The answer carries the state after the command, as everyone gets it now.
+    publishTimer_.stop();
+    publish();
+    if (const auto it = snapshot_->timers.constFind(ref.name); it != snapshot_->timers.constEnd())
+        return {200, *it};
     const auto since = blinkSince_.value(ref.count, -1);
     return {200, stateOf(ref, since >= 0 ? std::optional<double>(since) : std::nullopt, wallMs())};
 }

@@ -2,11 +2,12 @@
 #pragma once
 // The one dispatcher behind every transport: runs a command on its timer, as the panel's own
 // buttons and fields would (through the count's requests), refuses what the timer's limits do
-// not allow (400) and what the panel cannot do in its present state (409), and publishes the state of the
-// current timer whenever it changes.
+// not allow (400) and what the panel cannot do in its present state (409), and publishes the states of
+// the open timers whenever one changes.
 
 #include "remote/command.h"
 #include "remote/keys.h"
+#include "remote/state.h"
 #include "remote/timerlookup.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace quorvane::remote {
 
@@ -35,6 +37,8 @@ public:
     Outcome run(const Command& command, Role role);
     // The current timer's state as last published ({"timer": null} without one).
     const QJsonObject& state() const { return published_; }
+    // Every open timer's state with the current one's, as last published.
+    std::shared_ptr<const Snapshot> snapshot() const { return snapshot_; }
     // The panels' names, for OSC's address patterns.
     QStringList openTimers() const { return timers_.openNames(); }
     // The wall clock's time of day in seconds after midnight, for set?until; tests give their own.
@@ -45,23 +49,26 @@ signals:
     void stateChanged(const QJsonObject& changes, const QJsonObject& state);
     // A command reached an open timer, from any transport (before its checks).
     void commandTaken(quorvane::remote::Verb verb);
+    // Any open timer's state changed, or a timer opened or closed.
+    void published(std::shared_ptr<const Snapshot> snapshot);
 
 private:
     void follow();
+    void watchOpen();
     void watch(TimerCount* count);
     void publishSoon();
     void publish();
-    QJsonObject stateNow(const TimerRef& ref);
+    QJsonObject stateNow(const TimerRef& ref, const QJsonObject& before);
     std::optional<QString> refuse(const Command& command, const TimerCount& count) const;
     std::optional<QString> restart(TimerCount& count, std::optional<int> seconds);
     QJsonObject allStates();
     int timeOfDay() const;
 
     TimerLookup& timers_;
-    QPointer<TimerCount> followed_;
-    QList<QMetaObject::Connection> connections_;
+    QHash<const TimerCount*, QList<QMetaObject::Connection>> watched_;
     QHash<const TimerCount*, double> blinkSince_;
     QJsonObject published_;
+    std::shared_ptr<const Snapshot> snapshot_;
     QTimer publishTimer_;
     std::function<int()> timeOfDay_;
 };

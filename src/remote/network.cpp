@@ -10,6 +10,7 @@
 #include "remote/wsmessage.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QObject>
@@ -183,10 +184,23 @@ struct Network::Impl {
         return role;
     }
 
-    // Whether `state` can be answered from the snapshot: the current timer's.
-    bool fromSnapshot(const Command& c) const {
-        return c.verb == Verb::State &&
-               (c.timer.isEmpty() || c.timer == state()->state.value(QLatin1String("timer")).toString());
+    // `state` is answered from the snapshot for the current timer, any open one and all of them;
+    // nullopt: the program answers (a timer of that name is not open).
+    std::optional<QJsonObject> fromSnapshot(const Command& c) const {
+        if (c.verb != Verb::State)
+            return std::nullopt;
+        const auto s = state();
+        if (c.timer.isEmpty())
+            return s->state;
+        if (c.timer == kAllTimers) {
+            QJsonArray list;
+            for (const QJsonObject& t : std::as_const(s->timers))
+                list.append(t);
+            return QJsonObject{{QStringLiteral("timers"), list}};
+        }
+        if (const auto it = s->timers.constFind(c.timer); it != s->timers.constEnd())
+            return *it;
+        return std::nullopt;
     }
 
     // Runs a checked command on the program's thread; `done` runs back here with its outcome.
@@ -348,8 +362,8 @@ private:
         if (role == Role::View && c.verb != Verb::State)
             return answer(error(401, QStringLiteral("the view key allows only the state"), version, !close),
                           close, r.headOnly);
-        if (net_.fromSnapshot(c))
-            return answer(jsonAnswer(200, net_.state()->state, version, !close), close, r.headOnly);
+        if (const auto known = net_.fromSnapshot(c))
+            return answer(jsonAnswer(200, *known, version, !close), close, r.headOnly);
         // Nothing more is read from this connection until the answer is written.
         const bool headOnly = r.headOnly;
         net_.dispatch(c, role, [self = shared_from_this(), version, close, headOnly](const Outcome& o) {
@@ -487,6 +501,7 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
     Admission::Slot slot;
     QString address;
     QString name;
+    QString follows; // the timer named in the hello; empty: the current one
     Role role = Role::None;
     bool greeted = false;
     bool venue = false; // follows the venue's rooms
@@ -618,11 +633,14 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
                 QStringLiteral("%1 WebSocket %2: %3").arg(address, m.tag.left(32), refusal->reason));
             return sendError(refusal->reason, m.id);
         }
-        const Command& c = std::get<Command>(command);
+        Command c = std::get<Command>(command);
         if (role == Role::View && c.verb != Verb::State)
             return sendError(QStringLiteral("the view key allows only the state"), m.id);
-        if (net.fromSnapshot(c)) {
-            send(QStringLiteral("state"), net.state()->state, m.id);
+        // A client that follows a timer commands that one unless it names another.
+        if (c.timer.isEmpty())
+            c.timer = follows;
+        if (const auto known = net.fromSnapshot(c)) {
+            send(QStringLiteral("state"), *known, m.id);
             return send(QStringLiteral("ack"), {}, m.id);
         }
         // The next message waits for this one's answer, which keeps the order and lets one
@@ -664,13 +682,15 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
             return close(kCloseUnauthorised, QStringLiteral("unauthorised"));
         }
         name = h->name;
+        follows = h->timer;
         greeted = true;
         ++net.listeners; // before the state is read, so that no change falls between
         timer.cancel();
         QJsonObject welcome{{QStringLiteral("role"), roleName(role)},
                             {QStringLiteral("protocol"), kProtocol},
                             {QStringLiteral("serverTime"), wallMs()},
-                            {QStringLiteral("state"), net.state()->state}};
+                            {QStringLiteral("state"),
+                             follows.isEmpty() ? net.state()->state : net.state()->of(follows)}};
         if (payload.value(QLatin1String("venue")).toBool()) {
             venue = true;
             welcome.insert(QStringLiteral("venue"),
@@ -863,14 +883,23 @@ bool Network::Impl::originAllowed(QByteArrayView origin, const asio::ip::address
 }
 
 void Network::Impl::publish(std::shared_ptr<const Snapshot> snapshot) {
-    if (snapshot->changes.isEmpty())
-        return;
-    // One text for every client.
-    const auto text = std::make_shared<const std::string>(
-        message(QStringLiteral("state"), snapshot->changes, QJsonValue(QJsonValue::Undefined)));
+    // One text for every client that follows the same timer.
+    QHash<QString, std::shared_ptr<const std::string>> texts;
+    const auto textFor = [&](const QString& timer) -> std::shared_ptr<const std::string> {
+        if (const auto it = texts.constFind(timer); it != texts.constEnd())
+            return *it;
+        const QJsonObject changes = timer.isEmpty() ? snapshot->changes : snapshot->timerChanges.value(timer);
+        auto text = changes.isEmpty()
+                        ? nullptr
+                        : std::make_shared<const std::string>(
+                              message(QStringLiteral("state"), changes, QJsonValue(QJsonValue::Undefined)));
+        texts.insert(timer, text);
+        return text;
+    };
     for (const auto& weak : clients)
         if (const auto c = weak.lock(); c && c->greeted && !c->closing)
-            c->queue(text);
+            if (auto text = textFor(c->follows))
+                c->queue(std::move(text));
 }
 
 void Network::Impl::venueRooms(const QJsonArray& rooms) {

@@ -8,6 +8,7 @@
 
 #include "remote/dispatcher.h"
 #include "remote/keys.h"
+#include "remote/state.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -20,12 +21,6 @@ namespace quorvane::remote {
 
 struct ClientInfo;
 class VenueHub;
-
-// A state as the program published it. Never changed once made.
-struct Snapshot {
-    QJsonObject state;   // every field
-    QJsonObject changes; // what changed since the last one; empty for none
-};
 
 struct NetworkSetup {
     Keys keys;

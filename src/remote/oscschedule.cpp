@@ -2,6 +2,7 @@
 #include "remote/oscschedule.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace quorvane::remote {
 
@@ -10,11 +11,8 @@ namespace {
 constexpr double kSlackMs = 0.5;
 } // namespace
 
-OscSchedule::OscSchedule(WallClock clock, QObject* parent) : QObject(parent), clock_(std::move(clock)) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &OscSchedule::runDue);
-}
+OscSchedule::OscSchedule(boost::asio::io_context& io, WallClock clock)
+    : clock_(std::move(clock)), timer_(io) {}
 
 OscSchedule::Result OscSchedule::schedule(double dueMs, std::function<void()> run) {
     const double now = clock_();
@@ -32,7 +30,8 @@ OscSchedule::Result OscSchedule::schedule(double dueMs, std::function<void()> ru
 
 void OscSchedule::clear() {
     queue_.clear();
-    timer_.stop();
+    timer_.cancel();
+    armed_ = false;
 }
 
 void OscSchedule::runDue() {
@@ -46,11 +45,20 @@ void OscSchedule::runDue() {
 
 void OscSchedule::arm() {
     if (queue_.empty()) {
-        timer_.stop();
+        timer_.cancel();
+        armed_ = false;
         return;
     }
-    const double wait = queue_.begin()->first - clock_();
-    timer_.start(std::max(0, int(std::ceil(wait))));
+    const double wait = std::max(0.0, queue_.begin()->first - clock_());
+    // Microseconds: the timer wakes no earlier than asked, so a bundle is never early.
+    timer_.expires_after(std::chrono::microseconds(std::int64_t(std::ceil(wait * 1000))));
+    armed_ = true;
+    timer_.async_wait([this](const boost::system::error_code& ec) {
+        if (ec)
+            return; // cancelled, or moved by a new arm()
+        armed_ = false;
+        runDue();
+    });
 }
 
 } // namespace quorvane::remote

@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Bundles dated in the future, run at their time on the program's event loop. The queue is
-// bounded: a bundle dated more than a minute ahead is refused, and so is one more than
-// kMaxPending waiting. Its timer runs only while something waits.
+// Bundles dated in the future, run at their time on the OSC server's io_context (its network
+// thread). The queue is bounded: a bundle dated more than a minute ahead is refused, and so is
+// one more than kMaxPending waiting. Its timer is armed only while something waits.
 
-#include <QObject>
-#include <QTimer>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <map>
 
 namespace quorvane::remote {
 
-class OscSchedule final : public QObject {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(OscSchedule)
-
+class OscSchedule {
 public:
     static constexpr int kMaxPending = 32;
     static constexpr double kMaxAheadMs = 60'000;
@@ -23,13 +20,15 @@ public:
     // their own.
     using WallClock = std::function<double()>;
 
-    explicit OscSchedule(WallClock clock, QObject* parent = nullptr);
+    OscSchedule(boost::asio::io_context& io, WallClock clock);
+    OscSchedule(const OscSchedule&) = delete;
+    OscSchedule& operator=(const OscSchedule&) = delete;
 
     enum class Result { RunNow, Queued, TooFar, Full };
     // What to do with a bundle due at `dueMs`; Queued: `run` is called at that time.
     Result schedule(double dueMs, std::function<void()> run);
     int pending() const { return int(queue_.size()); }
-    bool timerActive() const { return timer_.isActive(); }
+    bool timerActive() const { return armed_; }
     void clear();
 
     // Runs whatever is due now, and arms the timer for what is left.
@@ -40,7 +39,8 @@ private:
 
     WallClock clock_;
     std::multimap<double, std::function<void()>> queue_;
-    QTimer timer_;
+    boost::asio::steady_timer timer_;
+    bool armed_ = false;
 };
 
 } // namespace quorvane::remote

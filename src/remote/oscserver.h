@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// OSC 1.0 over UDP on the program's event loop. Packets are read by oscpacket.h, addresses may
-// be patterns (matched against every command of every open timer), and bundles dated in the
-// future wait in a bounded queue until their time. Subscribers hold a lease (oscleases.h) and get
-// /quorvane/time, /quorvane/remaining and /quorvane/state on every change. OSC carries no key and
-// its sources can be forged, so it reflects little: nothing to addresses that are not ours, at
-// most one error a second per host, and never more bytes in answer to a packet than a small
-// multiple of its own.
+// OSC 1.0 over UDP on a network thread of its own (a Boost.Asio io_context), so that a flood of
+// packets costs CPU there and never the digits' second. Packets are read by oscpacket.h,
+// addresses may be patterns (matched against every command of every open timer), and bundles
+// dated in the future wait in a bounded queue until their time. Subscribers hold a lease
+// (oscleases.h) and get /quorvane/time, /quorvane/remaining, /quorvane/overtime,
+// /quorvane/message and /quorvane/state on every change. The program's thread is reached only by
+// commands that were read whole, as queued calls onto the dispatcher; the open timers and the
+// state for feedback come from the dispatcher's published snapshot. OSC carries no key and its
+// sources can be forged, so it reflects little: nothing to addresses that are not ours, at most
+// one error a second per host, and never more bytes in answer to a packet than a small multiple
+// of its own.
 
 #include "remote/dispatcher.h"
 #include "remote/oscleases.h"
-#include "remote/oscpacket.h"
-#include "remote/oscschedule.h"
-#include "remote/refusallog.h"
 
-#include <QHash>
-#include <QHostAddress>
 #include <QObject>
+#include <chrono>
 #include <memory>
 
-class QUdpSocket;
-
 namespace quorvane::remote {
-
-struct OscRequest;
 
 class OscServer final : public QObject {
     Q_OBJECT
@@ -35,45 +31,27 @@ public:
     static constexpr int kReplyFactor = 8;
     static constexpr qsizetype kMaxPacket = 8192;
     static constexpr std::chrono::milliseconds kErrorInterval{1000};
+    // Commands on their way to the program; more are refused until they are answered.
+    static constexpr int kMaxInFlight = 64;
 
     explicit OscServer(Dispatcher& dispatcher, QObject* parent = nullptr);
     ~OscServer() override;
 
-    // On every IPv4 address; port 0 picks a free one.
+    // On every IPv4 address; port 0 picks a free one. Starts the thread.
     bool listen(quint16 port, QString* error = nullptr);
+    // Stops the thread; subscribers and waiting bundles are forgotten.
     void close();
-    bool isListening() const { return socket_ != nullptr; }
+    bool isListening() const { return impl_ != nullptr; }
     quint16 port() const { return port_; }
-    qsizetype subscriberCount();
+
+    struct Impl;
 
 private:
-    // Who sent a packet, and what is left of the bytes its answers may take.
-    struct Sender {
-        QHostAddress host;
-        quint16 port = 0;
-        qsizetype budget = 0;
-    };
-
-    void readPending();
-    void onPacket(QByteArrayView packet, const QHostAddress& host, quint16 port);
-    void runMessages(const QList<OscMessage>& messages, Sender& sender);
-    void runMessage(const OscMessage& message, Sender& sender);
-    void runAddress(QByteArrayView address, const QList<Value>& arguments, Sender& sender);
-    void runRequest(const OscRequest& request, Sender& sender);
-    QList<QByteArray> addresses() const;
-    void sendState(const QHostAddress& host, quint16 port, const QJsonObject& state, Sender* sender);
-    void refuse(Sender& sender, const QString& reason);
-    void log(const QString& text);
-    void broadcast(const QJsonObject& state);
-    static std::chrono::milliseconds now();
+    void publish(std::shared_ptr<const Snapshot> snapshot);
 
     Dispatcher& dispatcher_;
-    std::unique_ptr<QUdpSocket> socket_;
+    std::unique_ptr<Impl> impl_;
     quint16 port_ = 0;
-    OscLeases leases_;
-    OscSchedule schedule_;
-    RefusalLog log_;
-    QHash<QString, std::chrono::milliseconds> lastError_; // by host
 };
 
 } // namespace quorvane::remote

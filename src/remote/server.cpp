@@ -43,7 +43,10 @@ QStringList ownHosts() {
 
 RemoteServer::RemoteServer(Dispatcher& dispatcher, const Keys& keys, QObject* parent)
     : QObject(parent), dispatcher_(dispatcher), keys_(keys) {
-    connect(&dispatcher_, &Dispatcher::stateChanged, this, &RemoteServer::publish);
+    connect(&dispatcher_, &Dispatcher::published, this, [this](std::shared_ptr<const Snapshot> snapshot) {
+        if (network_)
+            network_->publish(std::move(snapshot));
+    });
 }
 
 RemoteServer::~RemoteServer() {
@@ -57,7 +60,7 @@ bool RemoteServer::listen(quint16 port, QString* error) {
     setup.hosts = ownHosts();
     setup.files = webFiles();
     setup.venue = venueHub_;
-    setup.state = std::make_shared<const Snapshot>(Snapshot{dispatcher_.state(), {}});
+    setup.state = dispatcher_.snapshot();
     setup.run = [this](const Command& c, Role role) {
         return dispatcher_.run(c, role);
     };
@@ -91,11 +94,6 @@ quint16 RemoteServer::port() const {
 void RemoteServer::dropClients() {
     if (network_)
         network_->newKeys(keys_);
-}
-
-void RemoteServer::publish(const QJsonObject& changes, const QJsonObject& state) {
-    if (network_)
-        network_->publish(std::make_shared<const Snapshot>(Snapshot{state, changes}));
 }
 
 } // namespace quorvane::remote

@@ -53,8 +53,6 @@ signals:
     void clientsChanged();
 
 private:
-    void publish(const QJsonObject& changes, const QJsonObject& state);
-
     Dispatcher& dispatcher_;
     const Keys& keys_;
     std::unique_ptr<Network> network_;

@@ -14,6 +14,10 @@ double wallMs() {
     return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
 }
 
+QJsonObject Snapshot::of(const QString& timer) const {
+    return timers.value(timer, {{QStringLiteral("timer"), QJsonValue::Null}});
+}
+
 QString statusOf(const TimerCount& c) {
     if (c.isRinging())
         return QStringLiteral("ringing");

@@ -6,11 +6,25 @@
 #include "remote/timerlookup.h"
 
 #include <QJsonObject>
+#include <QMap>
 #include <optional>
 
 namespace quorvane::remote {
 
 inline constexpr int kBlinkPeriodMs = 200;
+
+// The states as the program published them, handed to the network threads. Never changed once
+// made.
+struct Snapshot {
+    QJsonObject state;   // the current timer's, every field
+    QJsonObject changes; // what changed of it since the last one; empty for none
+    // Every open timer's state by name, and what changed of each ({"timer": null} for one that
+    // closed).
+    QMap<QString, QJsonObject> timers;
+    QMap<QString, QJsonObject> timerChanges;
+    // A timer's state, {"timer": null} when it is not open.
+    QJsonObject of(const QString& timer) const;
+};
 
 // The wall clock in milliseconds since the epoch, with a fraction.
 double wallMs();

@@ -36,6 +36,8 @@ public:
 
 signals:
     void currentChanged();
+    // A panel opened or closed.
+    void openChanged();
 };
 
 } // namespace quorvane::remote

@@ -83,6 +83,13 @@ std::optional<Hello> readHello(const QJsonObject& payload, QString& reason) {
     for (QChar c : name.toString().left(kMaxClientName))
         if (c.isPrint())
             h.name.append(c);
+    const QJsonValue timer = payload.value(QLatin1String("timer"));
+    if ((!timer.isUndefined() && !timer.isNull() && !timer.isString()) || !validTimerName(timer.toString()) ||
+        timer.toString() == kAllTimers) {
+        reason = QStringLiteral("timer: not a panel's name");
+        return std::nullopt;
+    }
+    h.timer = timer.toString();
     return h;
 }
 

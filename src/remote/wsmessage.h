@@ -34,6 +34,7 @@ struct Hello {
     int protocol = 0;
     QByteArray key;
     QString name;
+    QString timer; // the open timer of that name to follow; empty: the panel opened last
 };
 
 // The hello's payload; a name is cut to kMaxClientName printable characters.

@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The remote control on a venue's hostile network, on loopback only: one program with the
 six-digit timer counting, attacked from 127.0.0.2 by each row of harness.hostile.ATTACKS in turn
-(wrk, slowhttptest, floods, held requests, a churn of 2,000 WebSocket connections), while the
-stage manager's control client on 127.0.0.3 asks for the state over new HTTP connections and a
-kept WebSocket. Through every attack the program must live, answer the stage manager, give its
+(wrk, slowhttptest, floods, held requests, OSC floods over UDP, a churn of 2,000 WebSocket
+connections), while the stage manager's control client on 127.0.0.3 asks for the state over new
+HTTP connections and a kept WebSocket. Through every attack the program must live, answer the stage manager, give its
 open files and memory back, and change its seconds digit on time on the X server.
 
 The script runs in a network namespace of its own (see harness.hostile.isolate). On a shared
@@ -47,7 +47,7 @@ def set_stage(session, app):
     # the rest of a busy host; inside its group the program's threads share as they would.
     for pid in (app.pid, s.x_server_pid):
         harness.procs.share_cpu(pid, STAGE_NICE, group_only=True)
-    links = remote.Links.wait(app)
+    links = remote.Links.wait(app, osc=True)
     launcher = s.find_window("Form1024", timeout=20)
     s.click_twips(launcher, *road.COMMAND1)
     v = road.variant(VARIANT)
@@ -82,7 +82,7 @@ class Hostile(harness.SessionTestCase):
 
     def test_the_remote_survives_a_hostile_network(self):
         # No announcement from a test, even where a system bus with avahi-daemon runs.
-        app = self.start("--remote=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
+        app = self.start("--remote=0", "--osc=0", env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
         links, watch = set_stage(self.session, app)
         self.addCleanup(watch.close)
         self.sanitized = hostile.sanitized(app.pid)

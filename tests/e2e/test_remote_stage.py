@@ -147,6 +147,40 @@ class RemoteStage(RemotePages):
         harness.wait_until(lambda: page_reading(wall) not in (DARK, "?"), 3, 0.1, "the digits stayed dark")
         self.api("stop")
 
+    def test_pages_follow_the_timer_named_in_their_address(self):
+        """With two timers open, /show and /control given ?timer= follow and drive that one, not
+        the panel opened last; a page naming a timer not open says so until it opens."""
+        six, two = "TimerSixDigit1024", "TimerTwoDigit1024"
+        waiting = self.browser(f"show?timer={two}", WALL, name="show two")
+        self.connected(waiting)
+        waiting.wait(f"return document.getElementById('count').getAttribute('data-note') === '{two} is not open'",
+                     5, "no note for a timer not open")
+
+        s = self.session
+        launcher = s.find_window("Form1024", timeout=20)
+        s.activate(launcher)
+        s.click_twips(launcher, *road.COMMAND6)
+        harness.wait_until(lambda: self.api("state")["timer"] == two, 10, 0.1, "the second timer did not open")
+        waiting.wait("return !document.getElementById('count').classList.contains('no-timer')"
+                     " && quorvane.view.digits.digits === 2", 5, "the page did not take the timer as it opened")
+
+        phone = self.browser(f"control?timer={six}", PHONE, name="control six")
+        wall = self.browser(f"show?timer={six}", WALL, name="show six")
+        self.connected(phone)
+        self.connected(wall)
+        self.press(phone, "notice-close")
+        minutes = phone.driver.find_element("id", "minutes")
+        minutes.clear()
+        minutes.send_keys("07")
+        self.press(phone, "set")
+        self.assertTrue(self.answer(phone, "Set").endswith("done"))
+        wall.wait("return quorvane.view.changes.some(function (c) { return c.text === '00:07:00'; })", 5,
+                  "/show?timer= did not follow its timer")
+        self.assertEqual(self.api("state", timer=six)["time"], "00:07:00")
+        self.assertEqual(self.api("state")["timer"], two, "the current timer changed")
+        self.assertNotEqual(self.api("state", timer=two)["time"], "00:07:00", "the command went to the other timer")
+        self.assertEqual(wall.js("return quorvane.view.digits.digits"), 6)
+
 
 # The pages' own tests run in their own file; only the set-up is shared.
 for _name in dir(RemotePages):

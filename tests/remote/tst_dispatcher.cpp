@@ -452,6 +452,43 @@ private slots:
             seen << t.toObject().value("timer").toString() + " " + t.toObject().value("mode").toString();
         QCOMPARE(seen, QStringList({"A down", "B up"}));
     }
+
+    // Every open timer's state goes out, not only the current one's: a page may follow any.
+    void snapshotOfEveryTimer() {
+        Timers timers;
+        timers.add("A", DigitCount::Six, CountMode::Down);
+        timers.add("B", DigitCount::Six, CountMode::Down);
+        timers.open(1);
+        Dispatcher d(timers);
+        QSignalSpy spy(&d, &Dispatcher::published);
+        QCOMPARE(d.snapshot()->timers.keys(), QStringList({"A", "B"}));
+
+        // A command to the timer that is not the current one: its change alone.
+        QVERIFY(d.run(command(Verb::Set, 90, "A"), Role::Control).ok());
+        auto s = d.snapshot();
+        QCOMPARE(s->timers.value("A").value("time").toString(), "00:01:30");
+        QCOMPARE(s->timerChanges.keys(), QStringList{"A"});
+        QVERIFY(s->changes.isEmpty());
+        QCOMPARE(s->state.value("timer").toString(), "B");
+        QCOMPARE(spy.size(), 1);
+
+        // A tick of the other one, unasked.
+        QVERIFY(d.run(command(Verb::Set, 5, "B"), Role::Control).ok());
+        QVERIFY(d.run(command(Verb::Start, 0, "B"), Role::Control).ok());
+        timers.now += 1000ms;
+        timers.counts[1]->onCountTick();
+        QTRY_VERIFY(d.snapshot()->timers.value("B").value("time").toString() == "00:00:04");
+        QCOMPARE(d.snapshot()->timers.value("B"), d.snapshot()->state);
+
+        // A timer that closes is {"timer": null} to those who follow it.
+        timers.counts.erase(timers.counts.begin());
+        timers.names.erase(timers.names.begin());
+        timers.opened = 0;
+        emit timers.openChanged();
+        QTRY_VERIFY(!d.snapshot()->timers.contains("A"));
+        QCOMPARE(d.snapshot()->timerChanges.value("A"), QJsonObject({{"timer", QJsonValue::Null}}));
+        QCOMPARE(d.snapshot()->of("A"), QJsonObject({{"timer", QJsonValue::Null}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDispatcher)

@@ -222,7 +222,8 @@ private slots:
 
     void scheduleIsBounded() {
         double now = 1e12;
-        OscSchedule s([&] { return now; });
+        boost::asio::io_context io;
+        OscSchedule s(io, [&] { return now; });
         QVERIFY(!s.timerActive());
         QCOMPARE(s.schedule(now - 5, [] {}), OscSchedule::Result::RunNow);
         QCOMPARE(s.schedule(now + 60'001, [] {}), OscSchedule::Result::TooFar);
@@ -243,18 +244,20 @@ private slots:
         QVERIFY(!s.timerActive()); // idle with nothing waiting
     }
 
-    // On the real clock, through the event loop.
+    // On the real clock, through the network thread's event loop.
     void scheduleRunsOnTime() {
         const auto wall = [] {
             return std::chrono::duration<double, std::milli>(
                        std::chrono::system_clock::now().time_since_epoch())
                 .count();
         };
-        OscSchedule s(wall);
+        boost::asio::io_context io;
+        OscSchedule s(io, wall);
         double ranAt = 0;
         const double due = wall() + 150;
         QCOMPARE(s.schedule(due, [&] { ranAt = wall(); }), OscSchedule::Result::Queued);
-        QTRY_VERIFY_WITH_TIMEOUT(ranAt > 0, 5000);
+        io.run_for(5s); // returns once nothing waits
+        QVERIFY(ranAt > 0);
         QVERIFY2(ranAt >= due - 1, qPrintable(QString::number(ranAt - due)));
         QVERIFY(!s.timerActive());
     }

@@ -76,6 +76,7 @@ private slots:
             << "more than (\\d+) s ahead is refused" << int(OscSchedule::kMaxAheadMs / 1000);
         QTest::newRow("bundles waiting") << "while (\\d+) wait already" << OscSchedule::kMaxPending;
         QTest::newRow("reply factor") << "more than (\\d+) times its size" << OscServer::kReplyFactor;
+        QTest::newRow("osc commands waiting") << "while (\\d+) commands wait" << OscServer::kMaxInFlight;
         QTest::newRow("log lines") << "at most (\\d+) lines a minute" << RefusalLog::kPerMinute;
         QTest::newRow("venue ids") << "has seen in the\\s+last (\\d+) s once" << int(kSeenIdsForMs / 1000);
         QTest::newRow("venue age") << "more than (\\d+) s from its own clock" << int(kMaxCommandAgeMs / 1000);

@@ -500,6 +500,14 @@ private slots:
         QCOMPARE(h->name.size(), kMaxClientName - 1); // the line break goes
         QVERIFY(!readHello(QJsonObject{{"protocol", "1"}}, reason));
         QVERIFY(!readHello(QJsonObject{{"protocol", 1}, {"key", 5}}, reason));
+        // The timer to follow: a panel's name, or none for the current one.
+        QCOMPARE(readHello(QJsonObject{{"protocol", 1}, {"timer", "TimerSixDigit1024"}}, reason)->timer,
+                 "TimerSixDigit1024");
+        QCOMPARE(readHello(QJsonObject{{"protocol", 1}, {"timer", QJsonValue::Null}}, reason)->timer, "");
+        for (const QJsonValue& bad : {QJsonValue(5), QJsonValue("all"), QJsonValue("Timer/../x"),
+                                      QJsonValue(QString(kMaxTimerName + 1, 'a'))})
+            QVERIFY2(!readHello(QJsonObject{{"protocol", 1}, {"timer", bad}}, reason),
+                     qPrintable(bad.toVariant().toString()));
     }
 
     void oscMessages_data() {

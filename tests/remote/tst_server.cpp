@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The server over loopback sockets, from addresses of 127.0.0.0/8: the program's thread is not
-// needed to answer the state, every way a connection ends gives its place back, one address
-// cannot take all places, and the WebSocket refuses unmasked frames. The test's own thread uses
+// needed to answer the state (over HTTP or OSC), every way a connection ends gives its place back, one
+// address cannot take all places, and the WebSocket refuses unmasked frames. The test's own thread uses
 // blocking sockets and spins no event loop unless it says so.
 #undef QT_NO_CAST_FROM_ASCII
 
 #include "remote/dispatcher.h"
+#include "remote/oscpacket.h"
+#include "remote/oscserver.h"
 #include "remote/server.h"
 #include "remote/service.h"
 
@@ -121,6 +123,42 @@ QByteArray frame(const QByteArray& text, bool masked = true) {
     return f;
 }
 
+// A UDP socket on one address of loopback.
+class Datagrams {
+public:
+    explicit Datagrams(const char* from) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
+    ~Datagrams() { ::close(fd_); }
+    Datagrams(const Datagrams&) = delete;
+    Datagrams& operator=(const Datagrams&) = delete;
+
+    void send(const QByteArray& packet, quint16 port) const {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        (void)::sendto(fd_, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<sockaddr*>(&to),
+                       sizeof to);
+    }
+    // One datagram within the time; empty when none came.
+    QByteArray receive(std::chrono::milliseconds within = 3s) const {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, int(within.count())) <= 0)
+            return {};
+        char buffer[9000];
+        const auto n = ::recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    }
+
+private:
+    int fd_ = -1;
+};
+
 } // namespace
 
 class TestServer : public QObject {
@@ -147,6 +185,25 @@ private slots:
         QVERIFY(c.receive(300ms).isEmpty());
         QTest::qWait(50); // the program's turn: the command runs, and its answer goes out
         QCOMPARE(c.answer().first, 409);
+    }
+
+    // OSC likewise on a thread of its own: the state and what needs no timer are answered while
+    // the program's thread does nothing else; a command waits for it.
+    void oscNeverWaitsForTheProgram() {
+        OscServer osc(dispatcher_);
+        QVERIFY(osc.listen(0));
+        const Datagrams surface("127.0.0.2");
+        surface.send(writeOscMessage("/quorvane/state"), osc.port());
+        QCOMPARE(surface.receive(), writeOscMessage("/quorvane/state", {QString("idle")}));
+        surface.send(writeOscMessage("/quorvane/TimerSixDigit1024/start"), osc.port());
+        QCOMPARE(surface.receive(),
+                 writeOscMessage("/quorvane/error", {QString("no open timer of that name")}));
+
+        const Datagrams other("127.0.0.3"); // errors are sent at most once a second per host
+        other.send(writeOscMessage("/quorvane/start"), osc.port());
+        QVERIFY(other.receive(300ms).isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(other.receive(), writeOscMessage("/quorvane/error", {QString("no timer open")}));
     }
 
     // One address, whatever it does, many times over; then it still gets all of its places.

@@ -381,6 +381,12 @@ var Quorvane = (function () {
     return page;
   }
 
+  // ?timer=TimerSixDigit1024 follows that timer; without it, the panel opened last.
+  function followedTimer() {
+    var given = new URLSearchParams(location.search).get("timer") || "";
+    return /^[A-Za-z0-9]{1,64}$/.test(given) && given !== "all" ? given : "";
+  }
+
   var PING_EVERY = 5000;  // steady: a sample every few seconds
   var PING_BURST = 8;     // samples at connect and on return to the page
   var PONG_TIMEOUT = 1500;
@@ -396,6 +402,7 @@ var Quorvane = (function () {
   function Connection(page) {
     this.page = page;
     this.key = keyFromFragment();
+    this.timer = followedTimer();
     this.clock = new ClockSync();
     this.state = null;
     this.role = null;
@@ -457,7 +464,9 @@ var Quorvane = (function () {
     // A server that accepts and then says nothing is as good as gone.
     this.openTimer = setTimeout(function () { if (self.socket === socket && !self.welcomed) self.drop(); }, 5000);
     socket.onopen = function () {
-      self.send({ tag: "hello", payload: { protocol: 1, key: self.key, name: deviceName(self.page) } });
+      var hello = { protocol: 1, key: self.key, name: deviceName(self.page) };
+      if (self.timer) hello.timer = self.timer;
+      self.send({ tag: "hello", payload: hello });
     };
     socket.onmessage = function (event) {
       if (self.socket !== socket) return;
@@ -698,8 +707,11 @@ var Quorvane = (function () {
   View.prototype.update = function () {
     var state = this.connection.state;
     if (!state || !state.timer) {
+      var followed = this.connection.timer;
+      var note = followed ? followed + " is not open" : "No timer is open";
+      this.box.setAttribute("data-note", note);
       this.box.classList.add("no-timer");
-      if (this.spoken) this.spoken.textContent = "No timer is open";
+      if (this.spoken) this.spoken.textContent = note;
       this.setRinging(false);
       return;
     }

@@ -32,6 +32,7 @@ import threading
 import time
 
 from . import procs
+from .remote import osc_message
 
 ATTACKER, CONTROL, AUDIENCE = "127.0.0.2", "127.0.0.3", "127.0.0.4"
 SERVER = "127.0.0.1"
@@ -642,8 +643,107 @@ def churn(port, keys, seconds=None, total=2000):
     return outcomes
 
 
+# ---- OSC floods: UDP from the attacker's address, no key needed ------------------------------
+
+def _osc_bundle(tag, *elements):
+    return b"#bundle\0" + struct.pack(">Q", tag) + b"".join(struct.pack(">I", len(e)) + e for e in elements)
+
+
+def _osc_in(seconds_ahead):
+    """The OSC time tag of now + seconds_ahead (seconds since 1900, 32.32 fixed point)."""
+    t = time.time() + 2208988800 + seconds_ahead
+    return (int(t) << 32) | int((t % 1) * (1 << 32))
+
+
+def _valid_osc_packets():
+    """What a surface may send that leaves the count alone: states (plain, by pattern, of a timer
+    not open), subscriptions, bundles dated far and near, and commands refused for their
+    arguments or their timer."""
+    state = osc_message("/quorvane/state")
+    return [
+        state,
+        osc_message("/quorvane/Timer*/state"),
+        osc_message("/quorvane/{state,subscribe}"),
+        osc_message("/quorvane/subscribe", 9),
+        osc_message("/quorvane/TimerTwoDigit640/state"),
+        osc_message("/quorvane/TimerTwoDigit640/start"),
+        osc_message("/quorvane/set", "soon"),
+        osc_message("/quorvane/brightness", 3),
+        _osc_bundle(_osc_in(30), state, state),
+        _osc_bundle(_osc_in(0.05), state),
+        _osc_bundle(1, *[state] * 16),
+    ]
+
+
+def _malformed_osc_packets():
+    """Packets that must be refused whole: cut short, bad type tags, deep or overrunning bundles,
+    oversized, patterns that would take exponential time in a naive matcher, and noise."""
+    set_ = osc_message("/quorvane/set", 300)
+    deep = osc_message("/quorvane/state")
+    for _ in range(20):
+        deep = _osc_bundle(1, deep)
+    noise = bytes((i * 131 + 7) % 256 for i in range(512))
+    return [
+        set_[:-2],
+        set_[:-4],
+        osc_message("/quorvane/set")[:-4] + b",x\0\0" + b"\0" * 4,
+        b"/quorvane/set\0\0\0,b\0\0\xff\xff\xff\xfc",
+        deep,
+        b"#bundle\0" + b"\0" * 8 + struct.pack(">I", 4096) + set_,
+        b"#bundle\0",
+        b"\0" * 9000,
+        osc_message("/" + "*a" * 60 + "*b"),
+        osc_message("/quorvane/[" + "a-" * 100),
+        osc_message("/\x1b[31mred\n"),
+        noise,
+        b"",
+    ]
+
+
+def _run_osc_flood(osc_port, packets, seconds, lanes=2):
+    """lanes sockets on the attacker's address sending packets round and round as fast as they
+    can; replies are never read."""
+    deadline = time.monotonic() + seconds
+    totals, lock = {}, threading.Lock()
+
+    def lane():
+        sent = size = 0
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+            sock.bind((ATTACKER, 0))
+            sock.setblocking(False)
+            while time.monotonic() < deadline:
+                for p in packets:
+                    try:
+                        sock.sendto(p, (SERVER, osc_port))
+                        sent += 1
+                        size += len(p)
+                    except BlockingIOError:
+                        time.sleep(0.0005)
+                    except OSError:
+                        pass  # an ICMP error of an earlier datagram, or one too big for the socket
+        with lock:
+            totals["packets"] = totals.get("packets", 0) + sent
+            totals["MB sent"] = totals.get("MB sent", 0) + size / 1e6
+    threads = [threading.Thread(target=lane) for _ in range(lanes)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return totals
+
+
+def osc_flood_valid(port, keys, seconds):
+    """Valid OSC as fast as it can go: states, patterns, subscriptions, bundles, refused commands."""
+    return _run_osc_flood(keys["osc"], _valid_osc_packets(), seconds)
+
+
+def osc_flood_malformed(port, keys, seconds):
+    """Malformed OSC and hostile patterns as fast as they can go."""
+    return _run_osc_flood(keys["osc"], _malformed_osc_packets(), seconds)
+
+
 PYTHON_ATTACKS = {f.__name__: f for f in (flood_before_hello, state_without_reading, pipelined_never_read,
-                                          lone_upgrades, churn)}
+                                          lone_upgrades, churn, osc_flood_valid, osc_flood_malformed)}
 
 
 # ---- attacks by Debian's tools ------------------------------------------------------------------
@@ -709,6 +809,8 @@ ATTACKS = [
     Attack("slow body (slowhttptest -B)", "slow", argv=slow_body_argv),
     Attack("slow read (slowhttptest -X)", "slow", argv=slow_read_argv),
     Attack("95 lone-Upgrade requests held", "slow", python="lone_upgrades"),
+    Attack("OSC flood: states, patterns, subscriptions, bundles", "memory", python="osc_flood_valid"),
+    Attack("OSC flood: malformed packets and hostile patterns", "memory", python="osc_flood_malformed"),
     # Last: its wrong keys leave the attacker's address in the back-off.
     Attack("churn: 2,000 WebSocket connections", "churn", python="churn"),
 ]
@@ -802,7 +904,7 @@ RECOVERY = 20.0  # how long open files and memory may take to come back
 def run_attack(app, links, watch, attack, seconds, settle_mb=5.0):
     """Runs attack for about seconds against the program with the control client beside it;
     then waits until its open files and RSS (within settle_mb) are back or RECOVERY runs out."""
-    pid, keys = app.pid, {"control": links.control, "view": links.view}
+    pid, keys = app.pid, {"control": links.control, "view": links.view, "osc": links.osc}
     files0, rss0 = open_files(pid), rss_mb(pid)
     hwm = reset_peak(pid)
     peak = rss0
