@@ -780,10 +780,10 @@ void DisplayWindow::paintPhase(BlinkPhase phase) {
 }
 
 void DisplayWindow::paintSegmentChanges(const std::vector<std::size_t>& changed) {
-    // Each second's bars lit and put out as shapes the X server fills: a few dozen bytes, where a
-    // repaint sends every pixel of the changed digits (hundreds of kilobytes on a full-HD screen)
-    // and the program wakes again and again while the socket drains. Where a bar meets what is
-    // painted over or under it, that part is repainted as usual.
+    // Each second's bars lit and put out as shapes the X server fills, all in one change: a few
+    // dozen bytes, where a repaint sends every pixel of the changed digits (hundreds of kilobytes
+    // on a full-HD screen) and the program wakes again and again while the socket drains. Only
+    // where a bar meets what is painted over or under the bars is it repainted as usual.
     if (changed.empty())
         return;
     QRegion above;
@@ -793,29 +793,57 @@ void DisplayWindow::paintSegmentChanges(const std::vector<std::size_t>& changed)
     for (const QWidget* w : children_)
         if (w && w->isVisible())
             above += w->geometry();
-    QRegion below;
     for (std::size_t i = 0; i < kFirstSegment; ++i)
         if (painted_[i].visible)
-            below += painted_[i].px;
+            above += painted_[i].px;
 
-    std::map<BgrColour, QRegion> fills;
-    QRegion repaint;
-    for (const std::size_t i : changed) {
-        const Painted& p = painted_[i];
-        QRegion exact = QRegion(p.px) - above;
-        for (std::size_t s = kFirstSegment; s < kFirstDot; ++s)
-            if (s != i && painted_[s].visible && painted_[s].px.intersects(p.px))
-                exact -= painted_[s].px;
-        if (!p.visible)
-            exact -= below;
-        fills[p.visible ? p.colour : kBlack] += exact;
-        repaint += QRegion(p.px) - exact;
+    QRegion area;
+    for (const std::size_t i : changed)
+        area += painted_[i].px;
+    const QRegion repaint = area & above;
+    area -= above;
+    // The colour each pixel ends with: the last lit bar over it, as the paint event stacks them.
+    std::map<BgrColour, QRegion> fills{{kBlack, area}};
+    for (std::size_t s = kFirstSegment; s < kFirstDot; ++s) {
+        const Painted& p = painted_[s];
+        if (!p.visible || !area.intersects(p.px))
+            continue;
+        const QRegion covered = area & p.px;
+        for (auto& [colour, region] : fills)
+            region -= covered;
+        fills[p.colour] += covered;
     }
-    for (const auto& [colour, region] : fills)
-        if (!fillOnServerAndStore(QList<QRect>(region.begin(), region.end()), colour, ServerShape::Rectangle))
-            repaint += region;
+    if (!fillOnServerAndStore(fills))
+        update(area);
     if (!repaint.isEmpty())
         update(repaint);
+}
+
+bool DisplayWindow::fillOnServerAndStore(const std::map<BgrColour, QRegion>& fills) {
+    QBackingStore* store = backingStore();
+    if (!isVisible() || !store || store->size() != size())
+        return false;
+    std::vector<ServerFill> batches;
+    QRegion all;
+    for (const auto& [colour, region] : fills)
+        if (!region.isEmpty()) {
+            batches.push_back({bgrColor(colour), QList<QRect>(region.begin(), region.end())});
+            all += region;
+        }
+    if (batches.empty())
+        return true;
+    if (!fillOnServer(this, batches))
+        return false;
+    // The same pixels in the backing store, which the server already shows (see below).
+    store->beginPaint(all);
+    {
+        QPainter painter(store->paintDevice());
+        for (const ServerFill& f : batches)
+            for (const QRect& r : f.rects)
+                painter.fillRect(r, f.colour);
+    }
+    store->endPaint();
+    return true;
 }
 
 bool DisplayWindow::fillOnServerAndStore(const QList<QRect>& shapes, BgrColour colour, ServerShape shape) {

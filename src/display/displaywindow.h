@@ -28,6 +28,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <vector>
 
 class QCheckBox;
@@ -130,6 +131,7 @@ private:
     // Shapes of one colour drawn by the X server, the backing store painted to match; false
     // where that cannot be done (the caller repaints them).
     bool fillOnServerAndStore(const QList<QRect>& shapes, BgrColour colour, ServerShape shape);
+    bool fillOnServerAndStore(const std::map<BgrColour, QRegion>& fills);
     void applyBlink(BlinkEvent event);
     void paintLevel(BrightnessLevel level, bool withPicture1);
     void selectLevelButton(BrightnessLevel level);

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QList>
 #include <QRect>
+#include <vector>
 
 class QWidget;
 
@@ -18,6 +19,16 @@ enum class ServerShape { Rectangle, Ellipse };
 // coordinates, of a shown top-level window. False, with nothing sent, where the result would not
 // be exact: not on X11, a visual other than 24-bit RGB, or a device pixel ratio other than 1.
 bool fillOnServer(QWidget* window, const QList<QRect>& rects, const QColor& colour,
+                  ServerShape shape = ServerShape::Rectangle);
+
+struct ServerFill {
+    QColor colour;
+    QList<QRect> rects;
+};
+
+// Several colours as one change: the server shows other clients (a screen reader of pixels, a
+// compositor) none of it until all of it is drawn.
+bool fillOnServer(QWidget* window, const std::vector<ServerFill>& fills,
                   ServerShape shape = ServerShape::Rectangle);
 
 } // namespace quorvane

@@ -30,7 +30,7 @@ LENGTH = 23 * 3600  # the count: long enough for any run
 STAMP_SLACK = 0.003  # the Start click's stamp: how long the click may take to reach the X server
 START_SLACK = 0.008  # from the Start click's stamp to the program's own second
 STAGE_NICE = -10
-SECONDS = 8  # each attack's length here; the benchmark runs them longer
+SECONDS = 10  # each attack's length here (over 100 seconds in all, so the p99 is not the worst); the benchmark runs them longer
 
 ANSWERED = 0.99  # of the control client's requests, through every attack
 SLOW_P99_MS = 100  # the control client's p99 through the slow attacks
