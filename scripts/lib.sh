@@ -45,6 +45,8 @@ QUORVANE_TEST_PACKAGES=(
     slowhttptest wrk
     # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
     chromium chromium-driver python3-selenium iproute2
+    # e2e tests of a venue: a broker on loopback, its clients, and simulated rooms
+    mosquitto mosquitto-clients python3-paho-mqtt
     # checks of the installed files and of the Debian package
     desktop-file-utils appstream man-db groff-base dpkg-dev file lintian
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load
