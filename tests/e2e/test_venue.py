@@ -30,6 +30,9 @@ from harness import digits, mqtt, remote
 from harness.atspi import ACCESSIBLE_ENV, accessible_objects
 from harness.browser import Browser, isolate_network
 from harness.secondwatch import SecondsWatch
+from test_remote_pages import axe_option
+
+AXE = None  # axe.min.js, from --axe
 
 VENUE = "Expo Centre"
 REAL = ["Hall A", "Hall B"]
@@ -61,11 +64,11 @@ def seconds_of(reading):
 class Room:
     """A real room: the program in a session of its own, with its remote on and in the venue."""
 
-    def __init__(self, broker, name, session, password=None, env=None):
+    def __init__(self, broker, name, session, password=None, env=None, binary=None):
         self.name, self.session = name, session
         self.password_file = broker.password_file_of(name, password)
         self.program = session.start_program(
-            harness.binary(), "--remote=0", "--venue", broker.url(), "--room", name, "--venue-user", name,
+            binary or harness.binary(), "--remote=0", "--venue", broker.url(), "--room", name, "--venue-user", name,
             "--venue-password-file", self.password_file, env=dict(QUIET_ENV, **(env or {})))
         self.links = remote.Links.wait(self.program)
         self.screen = screen_of(session)
@@ -147,6 +150,26 @@ class Venue(unittest.TestCase):
 
     # ---- the tests, in order -------------------------------------------------------------
 
+    def test_0_the_fields_read_times_as_the_program_does(self):
+        # [typed, what is sent (null: refused on the page)]
+        durations = [["00:20:00", "00:20:00"], ["5:00", "00:05:00"], ["90", "00:01:30"], [" 1:2:3 ", "01:02:03"],
+                     ["23:59:59", "23:59:59"], ["24:00:00", None], ["", None], ["1:2:3:4", None],
+                     ["-5", None], ["1e3", None], ["12:xx", None], ["0:75", None], ["100:00", "01:40:00"]]
+        got = self.browser.js("return arguments[0].map(function (r) { return QuorvaneVenue.readDuration(r[0]); })",
+                              durations)
+        self.assertEqual(got, [want for _, want in durations])
+        # A time of day: today's instant on this machine's calendar, whatever the zone.
+        days = [["14:05", (14, 5, 0)], ["14:05:09", (14, 5, 9)], ["00:00:00", (0, 0, 0)], ["24:00", None],
+                ["9:60", None], ["noon", None], ["", None]]
+        now = time.time() * 1000
+        got = self.browser.js("var now = arguments[1]; return arguments[0].map(function (r) {"
+                              " return QuorvaneVenue.instantOfTimeOfDay(r[0], now); })", days, now)
+        today = datetime.datetime.fromtimestamp(now / 1000)
+        for (text, want), at in zip(days, got):
+            expected = None if want is None else \
+                today.replace(hour=want[0], minute=want[1], second=want[2], microsecond=0).timestamp() * 1000
+            self.assertEqual(at, expected, text)
+
     def test_1_venue_lists_every_room_and_commands_reach_their_rooms_only(self):
         b = self.browser
         b.wait("return document.body.getAttribute('data-connection') === 'connected'", 20, "/venue did not connect")
@@ -184,6 +207,19 @@ class Venue(unittest.TestCase):
         harness.wait_until(lambda: self.tile("Room 003")["message"] == text, 5, 0.1, "the message is not shown")
         self.assertEqual(self.tile("Room 003")["elements"], 0)
         self.assertIsNone(b.js("return window.ran === undefined ? null : window.ran"), "a script ran")
+
+        # Nothing serious for axe-core, with 102 rooms and the commands shown.
+        self.assertTrue(AXE and os.path.exists(AXE), f"axe-core is missing: {AXE}")
+        with open(AXE, encoding="utf-8") as f:
+            b.js(f.read())
+        found = b.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1];"
+            "axe.run(document, {resultTypes: ['violations']}).then(function (r) {"
+            "  done(r.violations.map(function (v) { return {id: v.id, impact: v.impact,"
+            "    nodes: v.nodes.slice(0, 5).map(function (n) { return n.target.join(' '); })}; })); },"
+            "  function (e) { done([{id: 'axe failed', impact: 'critical', nodes: [String(e)]}]); });")
+        self.assertEqual([v for v in found if v["impact"] in ("serious", "critical")], [],
+                         json.dumps(found, indent=1))
 
     def test_2_a_room_user_cannot_command_another_room(self):
         # Hall B's own /venue, with its control key: its broker user may not publish commands.
@@ -330,4 +366,5 @@ class Venue(unittest.TestCase):
 if __name__ == "__main__":
     isolate_network()
     road._layout = digits.layout_option()
+    AXE = axe_option()
     harness.main()

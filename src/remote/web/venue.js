@@ -282,14 +282,16 @@ var QuorvaneVenue = (function () {
 
   // ---- commands ----------------------------------------------------------------------------
 
-  // "hh:mm:ss", "mm:ss" or seconds, as the program reads them; null for anything else.
+  // "hh:mm:ss", "mm:ss" or seconds, as the program reads them, under a day; null for anything else.
   function readDuration(text) {
-    text = String(text || "").trim();
-    var m = /^(?:(?:(\d{1,2}):)?(\d{1,2}):)?(\d{1,5})$/.exec(text);
-    if (!m) return null;
-    var seconds = (+(m[1] || 0)) * 3600 + (+(m[2] || 0)) * 60 + (+m[3]);
-    if (seconds >= 24 * 3600) return null;
-    return Q.timeText(seconds);
+    text = String(text == null ? "" : text).trim();
+    var parts = text.split(":"), total = 0;
+    if (!text || parts.length > 3) return null;
+    for (var i = 0; i < parts.length; ++i) {
+      if (!(i === 0 ? /^\d{1,5}$/ : /^\d{1,2}$/).test(parts[i]) || (i > 0 && +parts[i] > 59)) return null;
+      total = total * 60 + (+parts[i]);
+    }
+    return total < 24 * 3600 ? Q.timeText(total) : null;
   }
 
   // The instant of today's `text` (hh:mm or hh:mm:ss) on this device's calendar, in ms since the
