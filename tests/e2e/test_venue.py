@@ -177,7 +177,9 @@ class Venue(unittest.TestCase):
                "/venue does not list 102 rooms")
         harness.wait_until(lambda: all((self.tile(n) or {}).get("status") == "online" for n in REAL), 10, 0.1,
                            "the real rooms are not online on /venue")
-        # A simulated room counting on /venue as it publishes, its nextTick on its own clock.
+        # A simulated room counting on /venue as it publishes, its nextTick on its own clock
+        # (brought into view: rooms out of sight are painted as they come into it).
+        b.js("quorvaneVenue.tiles['Room 042'].li.scrollIntoView()")
         state = self.watcher.of(f"{mqtt.prefix(VENUE)}/rooms/Room 042/state")[-1][1]
         harness.wait_until(lambda: self.tile("Room 042")["text"] in
                            (state["time"], mqtt.time_text(state["value"] - 1), mqtt.time_text(state["value"] - 2)),

@@ -6,7 +6,8 @@
  * ping/pong) and the host's to each room's (the offset the host measures over the broker), so
  * that a room's digits change at its own nextTick. One animation-frame loop paints every room
  * whose change is due, and sleeps until the next one: no timer per room, and nothing touched in
- * the page for a room that did not change. */
+ * the page for a room that did not change, nor for one scrolled out of sight (the browser skips
+ * drawing those too: content-visibility); it is brought up to date as it comes into view. */
 "use strict";
 
 var QuorvaneVenue = (function () {
@@ -33,6 +34,7 @@ var QuorvaneVenue = (function () {
     this.room = null;
     this.digits = null;
     this.due = -Infinity;   // page time of its next change; -Infinity: paint at the next frame
+    this.visible = true;    // until the first word of the intersection observer
     this.shown = {};        // what the page holds now, so that only changes reach it
     var li = this.li = el("li", "room");
     li.setAttribute("data-room", name);
@@ -41,6 +43,7 @@ var QuorvaneVenue = (function () {
     this.online = el("span", "room-online", head);
     this.box = el("div", "room-digits", li);
     this.box.__tile = this;
+    li.__tile = this;
     this.spoken = el("p", "visually-hidden", li);
     this.spoken.setAttribute("role", "timer");
     this.ringing = el("p", "room-ringing", li, "Time is up");
@@ -153,6 +156,15 @@ var QuorvaneVenue = (function () {
     var self = this;
     this.frame = function (ts) { self.onFrame(ts); };
     this.wakeUp = function () { self.sleepTimer = null; self.wake(); };
+    this.seen = window.IntersectionObserver ? new IntersectionObserver(function (entries) {
+      entries.forEach(function (e) {
+        var t = e.target.__tile;
+        if (!t) return;
+        t.visible = e.isIntersecting;
+        if (t.visible) t.due = -Infinity;
+      });
+      self.wake();
+    }, { rootMargin: "200px 0px" }) : null;
     this.resized = window.ResizeObserver ? new ResizeObserver(function (entries) {
       entries.forEach(function (e) { var t = e.target.__tile; if (t && t.digits) t.digits.arrange(); });
     }) : null;
@@ -191,6 +203,7 @@ var QuorvaneVenue = (function () {
     option.textContent = name;
     this.select.insertBefore(option, before ? this.select.options[at + 1] : null);
     if (this.resized) this.resized.observe(t.box);
+    if (this.seen) this.seen.observe(t.li);
     return t;
   };
 
@@ -214,6 +227,7 @@ var QuorvaneVenue = (function () {
     this.order.splice(this.order.indexOf(t), 1);
     this.list.removeChild(t.li);
     if (this.resized) this.resized.unobserve(t.box);
+    if (this.seen) this.seen.unobserve(t.li);
     Array.prototype.forEach.call(this.select.options, function (o) {
       if (o.value === t.name) o.remove();
     });
@@ -254,6 +268,7 @@ var QuorvaneVenue = (function () {
     var at = now + this.frameLength / 2, earliest = Infinity, tiles = this.order;
     for (var i = 0; i < tiles.length; ++i) {
       var t = tiles[i];
+      if (!t.visible) continue;
       if (t.due <= at) t.paint(at);
       if (t.due < earliest) earliest = t.due;
     }
