@@ -40,7 +40,7 @@ SIMULATED = [f"Room {i:03d}" for i in range(1, 101)]
 SKEWED = "Room 007"          # a simulated room whose clock is 400 ms ahead
 SKEW_LIMIT = 0.020           # s: two rooms started at one instant change their seconds this close
 BACK_WITHIN = 5.0            # s: rooms back on /venue after the broker returns
-WILL_WITHIN = 30.0           # s: a vanished room marked offline (the broker's 1.5 x keep-alive, at most)
+WILL_WITHIN = 8.5            # s: a vanished room marked offline (the broker: 1.5 x a keep-alive of 5 s)
 QUIET_ENV = {"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}  # no announcement from a test
 REFUSED = "refused the user name or password"
 
