@@ -8,17 +8,19 @@ QUORVANE_PACKAGES=(
     # test tree too)
     cmake g++ ninja-build pkg-config librsvg2-bin python3
     qt6-base-dev libpulse-dev qt6-qpa-plugins
-    libboost-dev liblo-dev libqrencode-dev
+    libboost-dev liblo-dev libqrencode-dev libmosquitto-dev
     libx11-dev libxss-dev libgl-dev
     # Wayland: the compositor's idle-inhibit protocol (wayland-scanner, its XML), Qt's native
     # interface for the program's surfaces, Qt's Wayland plugin
     libwayland-dev wayland-protocols qt6-base-private-dev qt6-wayland
     # run: fonts metric-compatible with the ones the windows name; the sound output
-    fonts-liberation2 libpulse0 libqrencode4
+    fonts-liberation2 libpulse0 libqrencode4 libmosquitto1
 )
 
 # What the tests add: scripts/test installs these as well.
 QUORVANE_TEST_PACKAGES=(
+    # e2e tests: the venue's MQTT broker and its clients
+    mosquitto mosquitto-clients python3-paho-mqtt
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux
@@ -45,8 +47,6 @@ QUORVANE_TEST_PACKAGES=(
     slowhttptest wrk
     # e2e tests: the count in a browser (headless Chromium over WebDriver) in a network namespace
     chromium chromium-driver python3-selenium iproute2
-    # e2e tests of a venue: a broker on loopback, its clients, and simulated rooms
-    mosquitto mosquitto-clients python3-paho-mqtt
     # checks of the installed files and of the Debian package
     desktop-file-utils appstream man-db groff-base dpkg-dev file lintian
     # fuzzing (libFuzzer and clang's sanitizer runtimes); a busy core for the suite under load

@@ -92,6 +92,19 @@ CommandLineOutcome readCommandLine(const QStringList& givenArguments) {
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption venue(QStringLiteral("venue"),
+                                   QStringLiteral("Join the venue at the MQTT broker (mqtts:// for TLS)."),
+                                   QStringLiteral("mqtt://HOST[:PORT]/VENUE"));
+    const QCommandLineOption room(
+        QStringLiteral("room"), QStringLiteral("This room's name in the venue (the host name unless given)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption venueUser(QStringLiteral("venue-user"),
+                                       QStringLiteral("The broker's user name."), QStringLiteral("USER"));
+    const QCommandLineOption venuePasswordFile(QStringLiteral("venue-password-file"),
+                                               QStringLiteral("A file holding the broker's password."),
+                                               QStringLiteral("FILE"));
+    for (const QCommandLineOption* o : {&venue, &room, &venueUser, &venuePasswordFile})
+        parser.addOption(*o);
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name));
         if (qt.takesValue)
@@ -119,6 +132,16 @@ CommandLineOutcome readCommandLine(const QStringList& givenArguments) {
         outcome.output = QStringLiteral("Quorvane %1\n").arg(QLatin1String(QUORVANE_VERSION));
     } else if (!parser.positionalArguments().isEmpty()) {
         mistake(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+    } else if (!parser.isSet(venue) &&
+               (parser.isSet(room) || parser.isSet(venueUser) || parser.isSet(venuePasswordFile))) {
+        mistake(QStringLiteral("--room, --venue-user and --venue-password-file go with --venue."));
+    } else if (parser.isSet(venue) && parser.value(venue).isEmpty()) {
+        mistake(QStringLiteral("--venue: an address is needed (mqtt://HOST[:PORT]/VENUE)."));
+    } else {
+        outcome.venue = parser.value(venue);
+        outcome.room = parser.value(room);
+        outcome.venueUser = parser.value(venueUser);
+        outcome.venuePasswordFile = parser.value(venuePasswordFile);
     }
     return outcome;
 }

@@ -19,6 +19,12 @@ struct CommandLineOutcome {
     // kSavedPort stands for the one last chosen.
     std::optional<int> remotePort;
     std::optional<int> oscPort;
+    // --venue URL (empty: none), --room NAME, --venue-user USER, --venue-password-file FILE: the
+    // venue link on for this run. The password is read from the file, never from the command line.
+    QString venue;
+    QString room;
+    QString venueUser;
+    QString venuePasswordFile;
 };
 
 inline constexpr int kSavedPort = -1;

@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
         return 0;
     quorvane::RemoteControl remote(windows.remoteTimers());
     windows.setRemoteWanted([&remote] { remote.showWindow(); });
-    remote.start(commandLine.remotePort, commandLine.oscPort);
+    remote.start(commandLine.remotePort, commandLine.oscPort, quorvane::venueFromCommandLine(commandLine));
     const int code = QApplication::exec();
     windows.setRemoteWanted({});
     return code;

@@ -5,10 +5,32 @@
 #include "app/remotewindow.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLibrary>
 #include <cstdio>
 
 namespace quorvane {
+
+remote::VenueChoice venueFromCommandLine(const CommandLineOutcome& c) {
+    remote::VenueChoice v;
+    if (c.venue.isEmpty())
+        return v;
+    if (!c.venuePasswordFile.isEmpty()) {
+        QFile f(c.venuePasswordFile);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > 4096) {
+            std::fprintf(stderr, "quorvane: the venue's password file cannot be read: %s\n",
+                         qPrintable(c.venuePasswordFile));
+            return v;
+        }
+        // The first line, as `echo secret > file` writes it.
+        v.password = QString::fromUtf8(f.readLine()).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    }
+    v.on = true;
+    v.url = c.venue;
+    v.room = c.room;
+    v.user = c.venueUser;
+    return v;
+}
 
 RemoteControl::RemoteControl(remote::TimerLookup& timers, Loader loader)
     : timers_(timers), loader_(std::move(loader)) {}
@@ -65,11 +87,12 @@ void RemoteControl::setChangedHandler(std::function<void()> changed) {
     changed_ = std::move(changed);
 }
 
-void RemoteControl::start(std::optional<int> remotePort, std::optional<int> oscPort) {
+void RemoteControl::start(std::optional<int> remotePort, std::optional<int> oscPort,
+                          const remote::VenueChoice& venue) {
     const remote::SavedChoices saved = remote::savedChoices();
     // Off, as it is for most users: nothing of the remote control is opened.
-    if (!remotePort && !oscPort && !saved.httpOn && !saved.oscOn && !saved.displayOvertime &&
-        !saved.displayMessage)
+    if (!remotePort && !oscPort && !venue.on && !saved.httpOn && !saved.oscOn && !saved.displayOvertime &&
+        !saved.displayMessage && !saved.venue.on)
         return;
     QString error;
     remote::RemoteModule* module = open(&error);
@@ -101,6 +124,10 @@ void RemoteControl::start(std::optional<int> remotePort, std::optional<int> oscP
             std::fprintf(stderr, "quorvane: OSC could not start: %s\n", qPrintable(error));
     } else if (chosen.oscOn) {
         module->setOsc(true, chosen.oscPort, false, &error);
+    }
+    if (venue.on || chosen.venue.on) {
+        if (!module->setVenue(venue.on ? venue : chosen.venue, false, &error))
+            std::fprintf(stderr, "quorvane: the venue could not start: %s\n", qPrintable(error));
     }
     std::fflush(stdout);
 }

@@ -2,7 +2,7 @@
 #pragma once
 // The remote control in the program: turned on from the command line, as last chosen, or in its
 // window (F9 on any panel). Its module (remote/module.h) is opened the first time anything turns
-// the remote control or OSC on, and stays open until the end; until then the program carries
+// the remote control, OSC or the venue on, and stays open until the end; until then the program carries
 // none of it.
 
 #include "remote/module.h"
@@ -15,6 +15,11 @@
 namespace quorvane {
 
 class RemoteWindow;
+struct CommandLineOutcome;
+
+// The venue as the command line asks for it, its password read from its file (a reason on
+// standard error and the venue off when it cannot be read).
+remote::VenueChoice venueFromCommandLine(const CommandLineOutcome& commandLine);
 
 namespace remote {
 class TimerLookup;
@@ -33,7 +38,9 @@ public:
 
     // remotePort, oscPort: from the command line (kSavedPort: the port last chosen); without
     // them, what the user last chose in the window. With --remote the links go to stdout.
-    void start(std::optional<int> remotePort, std::optional<int> oscPort);
+    // venue: from the command line (its password read from a file); off: what was last chosen.
+    void start(std::optional<int> remotePort, std::optional<int> oscPort,
+               const remote::VenueChoice& venue = {});
     void showWindow();
 
     // The module, opened now if it was not; nullptr with a reason when it cannot be.

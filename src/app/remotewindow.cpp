@@ -4,11 +4,13 @@
 #include "app/remotecontrol.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -16,6 +18,27 @@
 #include <QVBoxLayout>
 
 namespace quorvane {
+
+namespace {
+
+struct VenueField {
+    QString remote::VenueChoice::*value;
+    const char* objectName;
+    const char* label;
+    const char* placeholder;
+    bool secret;
+};
+
+// clang-format off
+const VenueField kVenueFields[] = {
+    {&remote::VenueChoice::url, "VenueAddress", "Broker and venue", "mqtt://broker.example:1883/festival", false},
+    {&remote::VenueChoice::room, "VenueRoom", "This room", "this computer's name", false},
+    {&remote::VenueChoice::user, "VenueUser", "User", "none", false},
+    {&remote::VenueChoice::password, "VenuePassword", "Password", "none", true},
+};
+// clang-format on
+
+} // namespace
 
 RemoteWindow::RemoteWindow(RemoteControl& remote, QWidget* parent)
     : QWidget(parent, Qt::Window), remote_(remote) {
@@ -55,6 +78,32 @@ RemoteWindow::RemoteWindow(RemoteControl& remote, QWidget* parent)
     displayMessage_->setObjectName(QStringLiteral("DisplayMessage"));
     layout->addWidget(displayOvertime_);
     layout->addWidget(displayMessage_);
+
+    auto* venue = new QGroupBox(QStringLiteral("Venue"), this);
+    auto* venueForm = new QFormLayout(venue);
+    venueOn_ = new QCheckBox(
+        QStringLiteral("Join the venue: its other rooms see this count and may drive it"), venue);
+    venueOn_->setObjectName(QStringLiteral("VenueOn"));
+    venueForm->addRow(venueOn_);
+    for (const VenueField& f : kVenueFields) {
+        auto* edit = new QLineEdit(venue);
+        edit->setObjectName(QLatin1String(f.objectName));
+        edit->setPlaceholderText(QLatin1String(f.placeholder));
+        edit->setAccessibleName(QLatin1String(f.label));
+        if (f.secret)
+            edit->setEchoMode(QLineEdit::Password);
+        venueForm->addRow(QLatin1String(f.label), edit);
+        venueFields_.append(edit);
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (venueOn_->isChecked())
+                applyVenue();
+        });
+    }
+    venueStatus_ = new QLabel(venue);
+    venueStatus_->setObjectName(QStringLiteral("VenueStatus"));
+    venueForm->addRow(QStringLiteral("Link"), venueStatus_);
+    layout->addWidget(venue);
+    connect(venueOn_, &QCheckBox::toggled, this, &RemoteWindow::applyVenue);
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("Problem"));
     problem_->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -134,6 +183,19 @@ void RemoteWindow::applyOsc() {
     showOutcome(ok, oscOn_, QStringLiteral("OSC could not start: %1").arg(error));
 }
 
+void RemoteWindow::applyVenue() {
+    remote::VenueChoice choice;
+    choice.on = venueOn_->isChecked();
+    for (qsizetype i = 0; i < venueFields_.size(); ++i)
+        choice.*kVenueFields[i].value = venueFields_[i]->text().trimmed();
+    QString error;
+    remote::RemoteModule* module = choice.on ? remote_.open(&error) : remote_.module();
+    if (!module && !choice.on)
+        return;
+    const bool ok = module && module->setVenue(choice, true, &error);
+    showOutcome(ok, venueOn_, QStringLiteral("The venue could not start: %1").arg(error));
+}
+
 void RemoteWindow::applyDisplayExtras() {
     const bool overtime = displayOvertime_->isChecked();
     const bool message = displayMessage_->isChecked();
@@ -179,6 +241,13 @@ void RemoteWindow::refresh() {
         oscOn_->setChecked(osc.on);
         httpPort_->setValue(http.on ? http.port : choices.httpPort);
         oscPort_->setValue(osc.on ? osc.port : choices.oscPort);
+        const QString status = module ? module->venueStatus() : QString();
+        const QSignalBlocker g(venueOn_);
+        venueOn_->setChecked(!status.isEmpty());
+        for (qsizetype i = 0; i < venueFields_.size(); ++i)
+            if (!venueFields_[i]->hasFocus())
+                venueFields_[i]->setText(choices.venue.*kVenueFields[i].value);
+        venueStatus_->setText(status.isEmpty() ? QStringLiteral("off") : status);
     }
     refreshClients();
 

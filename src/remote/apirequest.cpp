@@ -70,7 +70,8 @@ ApiRequest readApiRequest(QByteArrayView method, QByteArrayView path, QByteArray
         return refused(404, QStringLiteral("no such path"));
 
     // The pages hold no data and take no key; the key travels in the link's fragment.
-    static const QStringList pages{QStringLiteral("/show"), QStringLiteral("/control")};
+    static const QStringList pages{QStringLiteral("/show"), QStringLiteral("/control"),
+                                   QStringLiteral("/venue")};
     QString file;
     if (pages.contains(where))
         file = where.mid(1) + QStringLiteral(".html");

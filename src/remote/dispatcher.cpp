@@ -193,6 +193,7 @@ Outcome Dispatcher::run(const Command& given, Role role) {
         return failure(409, command.timer.isEmpty() ? QStringLiteral("no timer open")
                                                     : QStringLiteral("no open timer of that name"));
     TimerCount& count = *ref.count;
+    emit commandTaken(command.verb);
     if (const auto reason = refuse(command, count))
         return failure(400, *reason);
     // A command the panel cannot carry out now is refused with what to do instead, never

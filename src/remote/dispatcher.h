@@ -43,6 +43,8 @@ public:
 signals:
     // changes: the fields that changed (all of them when the timer changed); state: all fields.
     void stateChanged(const QJsonObject& changes, const QJsonObject& state);
+    // A command reached an open timer, from any transport (before its checks).
+    void commandTaken(quorvane::remote::Verb verb);
 
 private:
     void follow();

@@ -2,7 +2,7 @@
 #pragma once
 // What the program sees of the remote control. Its server, OSC, announcement and QR codes live in
 // a module (libquorvane_remote.so, remote/moduleentry.cpp) that the program opens only when the
-// user turns the remote control or OSC on: a program whose remote is off maps none of the network
+// user turns the remote control, OSC or the venue on: a program whose remote is off maps none of the network
 // libraries, and starts and stays as small as one without a remote. Only plain types cross.
 
 #include <QImage>
@@ -15,14 +15,27 @@ namespace quorvane::remote {
 
 class TimerLookup;
 
+// The venue: rooms that meet at an MQTT broker (docs/venue.md).
+struct VenueChoice {
+    bool on = false;
+    QString url;      // mqtt://HOST[:PORT]/VENUE or mqtts://…
+    QString room;     // empty: this host's name
+    QString user;     // empty: none
+    QString password; // kept in the settings file, which is the user's alone
+};
+
+inline constexpr quint16 kOfferedHttpPort = 8470;
+inline constexpr quint16 kOfferedOscPort = 8471;
+
 struct SavedChoices {
     bool httpOn = false;
-    quint16 httpPort = 8470;
+    quint16 httpPort = kOfferedHttpPort;
     bool oscOn = false;
-    quint16 oscPort = 8471;
+    quint16 oscPort = kOfferedOscPort;
     // What the display windows show of the remote's additions (off unless the user turns them on).
     bool displayOvertime = false;
     bool displayMessage = false;
+    VenueChoice venue;
 };
 
 struct LinkPair {
@@ -57,6 +70,11 @@ public:
     // cannot be had.
     virtual bool setHttp(bool on, quint16 port, bool remember, QString* error) = 0;
     virtual bool setOsc(bool on, quint16 port, bool remember, QString* error) = 0;
+    // The venue link on (it keeps connecting) or off; false with a reason when the address or the
+    // room's name cannot be one.
+    virtual bool setVenue(const VenueChoice& venue, bool remember, QString* error) = 0;
+    // "connecting", "connected", the reason it is not, or empty while off.
+    virtual QString venueStatus() const = 0;
     // Every client is sent away and the old links stop working.
     virtual void newKeys() = 0;
     // Whether the display windows count the overtime and show the message (saved at once).
@@ -97,6 +115,11 @@ inline SavedChoices savedChoices() {
     c.oscPort = port(QStringLiteral("osc/port"), c.oscPort);
     c.displayOvertime = s.value(QStringLiteral("display/overtime"), false).toBool();
     c.displayMessage = s.value(QStringLiteral("display/message"), false).toBool();
+    c.venue.on = s.value(QStringLiteral("venue/on"), false).toBool();
+    c.venue.url = s.value(QStringLiteral("venue/url")).toString();
+    c.venue.room = s.value(QStringLiteral("venue/room")).toString();
+    c.venue.user = s.value(QStringLiteral("venue/user")).toString();
+    c.venue.password = s.value(QStringLiteral("venue/password")).toString();
     return c;
 }
 

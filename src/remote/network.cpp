@@ -6,6 +6,7 @@
 #include "remote/httprequest.h"
 #include "remote/server.h"
 #include "remote/state.h"
+#include "remote/venuelink.h"
 #include "remote/wsmessage.h"
 
 #include <QHostAddress>
@@ -197,6 +198,7 @@ struct Network::Impl {
 
     void accept(tcp::acceptor& acceptor);
     void publish(std::shared_ptr<const Snapshot> snapshot);
+    void venueRooms(const QJsonArray& rooms);
     void sweep();
     void armSweep();
     void listChanged();
@@ -481,6 +483,7 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
     QString name;
     Role role = Role::None;
     bool greeted = false;
+    bool venue = false; // follows the venue's rooms
     int roundTripMs = -1;
     int beforeHello = 0;
     double tokens = kMessageBurst;
@@ -601,6 +604,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         }
         if (m.tag == QLatin1String("hello"))
             return sendError(QStringLiteral("hello only once"), m.id);
+        if (m.tag == QLatin1String("venue"))
+            return venueCommand(m);
         const Reading command = readWsCommand(m);
         if (const auto* refusal = std::get_if<Refusal>(&command)) {
             net.refusedLog(
@@ -656,14 +661,44 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         greeted = true;
         ++net.listeners; // before the state is read, so that no change falls between
         timer.cancel();
-        send(QStringLiteral("welcome"),
-             {{QStringLiteral("role"), roleName(role)},
-              {QStringLiteral("protocol"), kProtocol},
-              {QStringLiteral("serverTime"), wallMs()},
-              {QStringLiteral("state"), net.state()->state}},
-             id);
+        QJsonObject welcome{{QStringLiteral("role"), roleName(role)},
+                            {QStringLiteral("protocol"), kProtocol},
+                            {QStringLiteral("serverTime"), wallMs()},
+                            {QStringLiteral("state"), net.state()->state}};
+        if (payload.value(QLatin1String("venue")).toBool()) {
+            venue = true;
+            welcome.insert(QStringLiteral("venue"),
+                           net.setup.venue ? net.setup.venue->welcome() : QJsonValue());
+        }
+        send(QStringLiteral("welcome"), welcome, id);
         ping(); // a first round trip for the clients list
         net.listChanged();
+    }
+
+    // {"room": ROOM or "*", "command": …, "args": {…}}: published on the room's cmd topic, acked
+    // once the broker took it.
+    void venueCommand(const WsMessage& m) {
+        if (role != Role::Control)
+            return sendError(QStringLiteral("the view key allows only the state"), m.id);
+        const QJsonValue room = m.payload.value(QLatin1String("room"));
+        const QJsonValue command = m.payload.value(QLatin1String("command"));
+        const QJsonValue args = m.payload.value(QLatin1String("args"));
+        if (!room.isString() || !command.isString() || (!args.isUndefined() && !args.isObject()))
+            return sendError(QStringLiteral("venue: room and command strings, args an object"), m.id);
+        if (!net.setup.venue)
+            return sendError(QStringLiteral("the venue is off"), m.id);
+        net.setup.venue->command(
+            room.toString(), command.toString(), args.toObject(),
+            [weak = weak_from_this(), io = &*net.io, id = m.id](std::optional<QString> refusal) {
+                asio::post(*io, [weak, id, refusal] {
+                    if (const auto c = weak.lock(); c && !c->closing) {
+                        if (refusal)
+                            c->sendError(*refusal, id);
+                        else
+                            c->send(QStringLiteral("ack"), {}, id);
+                    }
+                });
+            });
     }
 
     void send(const QString& tag, const QJsonObject& payload,
@@ -826,6 +861,14 @@ void Network::Impl::publish(std::shared_ptr<const Snapshot> snapshot) {
             c->queue(text);
 }
 
+void Network::Impl::venueRooms(const QJsonArray& rooms) {
+    const auto text = std::make_shared<const std::string>(message(
+        QStringLiteral("rooms"), {{QStringLiteral("rooms"), rooms}}, QJsonValue(QJsonValue::Undefined)));
+    for (const auto& weak : clients)
+        if (const auto c = weak.lock(); c && c->greeted && c->venue && !c->closing)
+            c->queue(text);
+}
+
 void Network::Impl::armSweep() {
     if (sweepTimer->expiry() > std::chrono::steady_clock::now())
         return;
@@ -890,10 +933,16 @@ Network::Network(NetworkSetup setup) : impl_(std::make_unique<Impl>(std::move(se
     impl_->latest = impl_->setup.state;
     impl_->sweepTimer = std::make_unique<asio::steady_timer>(*impl_->io);
     impl_->listTimer = std::make_unique<asio::steady_timer>(*impl_->io);
+    if (const auto& venue = impl_->setup.venue)
+        venue->setRoomsHandler([n = impl_.get()](const QJsonArray& rooms) {
+            asio::post(*n->io, [n, rooms] { n->venueRooms(rooms); });
+        });
 }
 
 Network::~Network() {
     Impl& n = *impl_;
+    if (n.setup.venue)
+        n.setup.venue->setRoomsHandler({}); // returns once no call is under way
     n.io->stop();
     if (n.thread.joinable())
         n.thread.join();

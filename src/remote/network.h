@@ -19,6 +19,7 @@
 namespace quorvane::remote {
 
 struct ClientInfo;
+class VenueHub;
 
 // A state as the program published it. Never changed once made.
 struct Snapshot {
@@ -34,6 +35,8 @@ struct NetworkSetup {
     // Called on the program's thread (queued), never on the network's.
     std::function<Outcome(const Command&, Role)> run;
     std::function<void(const QList<ClientInfo>&)> clientsChanged;
+    // The venue's rooms, for clients that ask for them in their hello (/venue); may be null.
+    std::shared_ptr<VenueHub> venue;
 };
 
 class Network {

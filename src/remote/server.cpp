@@ -56,6 +56,7 @@ bool RemoteServer::listen(quint16 port, QString* error) {
     setup.keys = keys_;
     setup.hosts = ownHosts();
     setup.files = webFiles();
+    setup.venue = venueHub_;
     setup.state = std::make_shared<const Snapshot>(Snapshot{dispatcher_.state(), {}});
     setup.run = [this](const Command& c, Role role) {
         return dispatcher_.run(c, role);

@@ -17,6 +17,7 @@
 namespace quorvane::remote {
 
 class Network;
+class VenueHub;
 
 struct ClientInfo {
     QString name;
@@ -45,6 +46,8 @@ public:
     QList<ClientInfo> clients() const { return clients_; }
     // Everyone goes: the keys changed.
     void dropClients();
+    // The venue's rooms for the /venue page, from the next listen() on.
+    void setVenueHub(std::shared_ptr<VenueHub> hub) { venueHub_ = std::move(hub); }
 
 signals:
     void clientsChanged();
@@ -55,6 +58,7 @@ private:
     Dispatcher& dispatcher_;
     const Keys& keys_;
     std::unique_ptr<Network> network_;
+    std::shared_ptr<VenueHub> venueHub_;
     QList<ClientInfo> clients_;
 };
 

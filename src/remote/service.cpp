@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <fcntl.h>
@@ -44,7 +45,9 @@ quint16 portOf(const QVariant& v, quint16 fallback) {
 
 RemoteService::RemoteService(TimerLookup& timers, QObject* parent)
     : QObject(parent), timers_(timers), dispatcher_(timers), server_(dispatcher_, keys_), osc_(dispatcher_),
-      announcer_(QDBusConnection::systemBus()) {
+      announcer_(QDBusConnection::systemBus()), venue_(dispatcher_) {
+    server_.setVenueHub(venue_.hub());
+    connect(&venue_, &VenueLink::statusChanged, this, &RemoteService::changed);
     connect(&server_, &RemoteServer::clientsChanged, this, &RemoteService::changed);
     // A panel opened later gets the choices as it becomes the current one.
     connect(&timers_, &TimerLookup::currentChanged, this, &RemoteService::applyDisplayExtras);
@@ -74,6 +77,11 @@ void RemoteService::load() {
     choices_.oscPort = portOf(s->value(QStringLiteral("osc/port")), kDefaultOscPort);
     choices_.displayOvertime = s->value(QStringLiteral("display/overtime"), false).toBool();
     choices_.displayMessage = s->value(QStringLiteral("display/message"), false).toBool();
+    choices_.venue.on = s->value(QStringLiteral("venue/on"), false).toBool();
+    choices_.venue.url = s->value(QStringLiteral("venue/url")).toString();
+    choices_.venue.room = s->value(QStringLiteral("venue/room")).toString();
+    choices_.venue.user = s->value(QStringLiteral("venue/user")).toString();
+    choices_.venue.password = s->value(QStringLiteral("venue/password")).toString();
     applyDisplayExtras();
     keys_.control = s->value(QStringLiteral("keys/control")).toByteArray();
     keys_.view = s->value(QStringLiteral("keys/view")).toByteArray();
@@ -92,6 +100,11 @@ void RemoteService::save() {
     s->setValue(QStringLiteral("osc/port"), choices_.oscPort);
     s->setValue(QStringLiteral("display/overtime"), choices_.displayOvertime);
     s->setValue(QStringLiteral("display/message"), choices_.displayMessage);
+    s->setValue(QStringLiteral("venue/on"), choices_.venue.on);
+    s->setValue(QStringLiteral("venue/url"), choices_.venue.url);
+    s->setValue(QStringLiteral("venue/room"), choices_.venue.room);
+    s->setValue(QStringLiteral("venue/user"), choices_.venue.user);
+    s->setValue(QStringLiteral("venue/password"), choices_.venue.password);
     s->setValue(QStringLiteral("keys/control"), QString::fromLatin1(keys_.control));
     s->setValue(QStringLiteral("keys/view"), QString::fromLatin1(keys_.view));
     s->sync();
@@ -123,8 +136,36 @@ bool RemoteService::setOsc(bool on, quint16 port, bool remember, QString* error)
                   choices_.oscPort);
 }
 
+bool RemoteService::setVenue(const VenueChoice& choice, bool remember, QString* error) {
+    if (choice.on) {
+        const auto address = readVenueAddress(choice.url);
+        if (const auto* problem = std::get_if<QString>(&address)) {
+            if (error)
+                *error = *problem;
+            return false;
+        }
+        const QString room = choice.room.isEmpty() ? QHostInfo::localHostName() : choice.room;
+        if (const auto problem = nameProblem(room, u"room")) {
+            if (error)
+                *error = *problem;
+            return false;
+        }
+        venue_.start({std::get<VenueAddress>(address), room, choice.user, choice.password.toUtf8()});
+    } else {
+        venue_.stop();
+    }
+    if (remember) {
+        choices_.venue = choice;
+        save();
+    }
+    emit changed();
+    return true;
+}
+
 bool RemoteService::settle(bool ok, bool on, quint16 port, bool remember, bool& savedOn, quint16& savedPort) {
     announce();
+    // A room whose pages are served follows the others for its /venue page.
+    venue_.setHosting(server_.isListening());
     if (ok && remember) {
         savedOn = on;
         if (port)

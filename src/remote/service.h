@@ -7,8 +7,10 @@
 #include "remote/announce.h"
 #include "remote/dispatcher.h"
 #include "remote/keys.h"
+#include "remote/module.h"
 #include "remote/oscserver.h"
 #include "remote/server.h"
+#include "remote/venuelink.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +28,7 @@ struct RemoteChoices {
     // What the display window shows of the crew's extras: the overtime, the message.
     bool displayOvertime = false;
     bool displayMessage = false;
+    VenueChoice venue;
 };
 
 struct Link {
@@ -51,6 +54,7 @@ public:
     // cannot be had.
     bool setHttp(bool on, quint16 port, bool remember, QString* error = nullptr);
     bool setOsc(bool on, quint16 port, bool remember, QString* error = nullptr);
+    bool setVenue(const VenueChoice& venue, bool remember, QString* error = nullptr);
     // Fresh keys: every client is sent away and the old links stop working.
     void newKeys();
     // Whether the display windows show the overtime and the message; saved.
@@ -60,6 +64,7 @@ public:
     QList<Link> links() const;
     RemoteServer& server() { return server_; }
     OscServer& osc() { return osc_; }
+    VenueLink& venue() { return venue_; }
     Dispatcher& dispatcher() { return dispatcher_; }
 
 signals:
@@ -79,6 +84,7 @@ private:
     RemoteServer server_;
     OscServer osc_;
     Announcer announcer_;
+    VenueLink venue_;
 };
 
 // The addresses of this machine that others on the network can reach (IPv4, interfaces up and

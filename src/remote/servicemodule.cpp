@@ -6,7 +6,7 @@
 
 namespace quorvane::remote {
 
-static_assert(SavedChoices{}.httpPort == kDefaultHttpPort && SavedChoices{}.oscPort == kDefaultOscPort,
+static_assert(kOfferedHttpPort == kDefaultHttpPort && kOfferedOscPort == kDefaultOscPort,
               "the program offers the service's own default ports");
 
 QImage qrImage(const QString& text, int scale) {
@@ -41,7 +41,7 @@ void ServiceModule::load() {
 
 SavedChoices ServiceModule::choices() const {
     const RemoteChoices& c = service_.choices();
-    return {c.httpOn, c.httpPort, c.oscOn, c.oscPort, c.displayOvertime, c.displayMessage};
+    return {c.httpOn, c.httpPort, c.oscOn, c.oscPort, c.displayOvertime, c.displayMessage, c.venue};
 }
 
 bool ServiceModule::setHttp(bool on, quint16 port, bool remember, QString* error) {
@@ -50,6 +50,14 @@ bool ServiceModule::setHttp(bool on, quint16 port, bool remember, QString* error
 
 bool ServiceModule::setOsc(bool on, quint16 port, bool remember, QString* error) {
     return service_.setOsc(on, port, remember, error);
+}
+
+bool ServiceModule::setVenue(const VenueChoice& venue, bool remember, QString* error) {
+    return service_.setVenue(venue, remember, error);
+}
+
+QString ServiceModule::venueStatus() const {
+    return service_.venue().status();
 }
 
 void ServiceModule::newKeys() {

@@ -22,6 +22,8 @@ public:
     SavedChoices choices() const override;
     bool setHttp(bool on, quint16 port, bool remember, QString* error) override;
     bool setOsc(bool on, quint16 port, bool remember, QString* error) override;
+    bool setVenue(const VenueChoice& venue, bool remember, QString* error) override;
+    QString venueStatus() const override;
     void newKeys() override;
     void setDisplayExtras(bool overtime, bool message) override;
     Listening http() const override;

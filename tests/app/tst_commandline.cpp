@@ -89,6 +89,38 @@ private slots:
         }
     }
 
+    // The venue's options go together, and a password never comes on the command line.
+    void venueOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("venue");
+        QTest::addColumn<QString>("room");
+        QTest::newRow("all of them") << QStringList{QStringLiteral("--venue"),
+                                                    QStringLiteral("mqtt://broker/fest"),
+                                                    QStringLiteral("--room"),
+                                                    QStringLiteral("Hall A"),
+                                                    QStringLiteral("--venue-user"),
+                                                    QStringLiteral("hall-a"),
+                                                    QStringLiteral("--venue-password-file=/run/pw")}
+                                     << -1 << QStringLiteral("mqtt://broker/fest")
+                                     << QStringLiteral("Hall A");
+        QTest::newRow("room without venue")
+            << QStringList{QStringLiteral("--room=Hall A")} << 2 << QString() << QString();
+        QTest::newRow("empty venue") << QStringList{QStringLiteral("--venue=")} << 2 << QString()
+                                     << QString();
+        QTest::newRow("a password is no option")
+            << QStringList{QStringLiteral("--venue=mqtt://b/v"), QStringLiteral("--venue-password=x")} << 2
+            << QString() << QString();
+    }
+    void venueOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        const auto outcome = readCommandLine(QStringList{QStringLiteral("quorvane")} + arguments);
+        QCOMPARE(outcome.exitCode.value_or(-1), exitCode);
+        QTEST(outcome.venue, "venue");
+        QTEST(outcome.room, "room");
+    }
+
     // The help names every option a user may give and hides Qt's own.
     void helpListsOurOptions() {
         const QString help = readCommandLine({QStringLiteral("quorvane"), QStringLiteral("--help")}).output;
@@ -96,6 +128,7 @@ private slots:
         QVERIFY(help.contains(QLatin1String("--version")));
         QVERIFY(help.contains(QLatin1String("--remote[=PORT]")));
         QVERIFY(help.contains(QLatin1String("--osc[=PORT]")));
+        QVERIFY(help.contains(QLatin1String("--venue-password-file <FILE>")));
         QVERIFY(help.contains(QLatin1String("countdown")));
         QVERIFY(!help.contains(QLatin1String("--platform")));
         QVERIFY(!help.contains(QLatin1String("<executable_name>")));
