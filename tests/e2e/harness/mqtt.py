@@ -343,6 +343,8 @@ class SimRoom:
                 at = payload.get("at")
                 if not isinstance(at, (int, float)):
                     return "at: missing"
+                if at < now - 1000:
+                    return "the instant to start at has passed"
             if tag != "start":
                 self.value = self.set_value
             self.running, self.rang = True, False
