@@ -74,7 +74,7 @@ def start_skews(browser, rooms):
     """One start at a time of day for all rooms; [ms Hall B later than Hall A] for each second
     both watches saw closely."""
     for r in rooms:
-        r.api("stop")
+        r.api("stop", ok=(200, 409))
         r.api("set", time="00:30:00")
     for r in rooms:
         harness.wait_until(lambda: r.read() == "003000", 5, 0.05)

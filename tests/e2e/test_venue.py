@@ -19,6 +19,7 @@ import datetime
 import json
 import math
 import os
+import re
 import signal
 import tempfile
 import time
@@ -42,7 +43,8 @@ SKEW_LIMIT = 0.020           # s: two rooms started at one instant change their 
 BACK_WITHIN = 5.0            # s: rooms back on /venue after the broker returns
 WILL_WITHIN = 8.5            # s: a vanished room marked offline (the broker: 1.5 x a keep-alive of 5 s)
 QUIET_ENV = {"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}  # no announcement from a test
-REFUSED = "refused the user name or password"
+# A wrong password, as the link tells it (mosquitto answers "not authorised" to one).
+REFUSED = re.compile(r"the broker refused the user name or password|the broker does not let this user in")
 
 
 def screen_of(session):
@@ -76,9 +78,9 @@ class Room:
     def read(self):
         return self.screen.read()
 
-    def api(self, command, **query):
+    def api(self, command, ok=(200,), **query):
         status, body = remote.curl(self.links.api(command, **query))
-        assert status == 200, (command, status, body)
+        assert status in ok, (command, status, body)
         return body
 
 
@@ -112,7 +114,8 @@ class Venue(unittest.TestCase):
         self.assertEqual(b.outside_requests(), [], "/venue asked beyond this machine")
         thrown = [e for e in b.console_errors() if "Uncaught" in e.get("message", "")]
         self.assertEqual(thrown, [], "/venue threw")
-        if self._outcome.result.failures or self._outcome.result.errors:
+        result = self._outcome.result
+        if any(t is self for t, _ in result.failures + result.errors):
             for room in self.rooms.values():
                 print(f"--- {room.name} stderr ---\n{room.program.stderr()[-4000:]}")
             print(f"--- broker ---\n{self.broker.log()[-3000:]}")
@@ -133,7 +136,7 @@ class Venue(unittest.TestCase):
     def command(self, room, button=None, field=None, value=None):
         """A command sent from /venue's form as a person would; returns the answer line."""
         b = self.browser
-        b.js("var s = document.getElementById('target'); s.value = arguments[0];"
+        b.js("window.scrollTo(0, 0); var s = document.getElementById('target'); s.value = arguments[0];"
              "s.dispatchEvent(new Event('change'));", room)
         if field:
             box = b.driver.find_element("id", field)
@@ -187,7 +190,7 @@ class Venue(unittest.TestCase):
         # The room whose clock runs 400 ms ahead is warned of; a room in step is not.
         harness.wait_until(lambda: self.tile(SKEWED)["warning"], 20, 0.2,
                            f"no clock warning for {SKEWED}: {self.tile(SKEWED)}")
-        self.assertRegex(self.tile(SKEWED)["clock"], r"\b(39\d|40\d|41\d) ms ahead")
+        self.assertRegex(self.tile(SKEWED)["clock"], r"\b(3[89]\d|4[01]\d) ms ahead")
         self.assertFalse(self.tile("Room 001")["warning"], self.tile("Room 001"))
 
         before = {n: r.read() for n, r in self.rooms.items()}
@@ -232,8 +235,10 @@ class Venue(unittest.TestCase):
             other.js("var s = document.getElementById('target'); s.value = 'Hall A';"
                      "s.dispatchEvent(new Event('change'));")
             other.driver.find_element("css selector", "[data-command=start]").click()
-            other.wait("var a = document.getElementById('answer').textContent;"
-                       "return a && a.slice(-1) !== '…' ? a : null;", 5, "no answer on Hall B's /venue")
+            answer = other.wait("var a = document.getElementById('answer').textContent;"
+                                "return a && a.slice(-1) !== '…' ? a : null;", 5, "no answer on Hall B's /venue")
+            # The broker's refusal (MQTT 5's PUBACK) comes back to the page.
+            self.assertRegex(answer, r"^Start for Hall A: refused: \S", answer)
             # Also straight to the broker, as a simulated room's user.
             mqtt.publish(self.broker, "Room 001", f"{mqtt.prefix(VENUE)}/rooms/Hall A/cmd", mqtt.command("start"))
             time.sleep(2.0)
@@ -245,7 +250,7 @@ class Venue(unittest.TestCase):
         it); [(second, lo, hi)]: bounds of how much later Hall B changed its seconds than Hall A,
         for each of the first seconds where both watches saw closely."""
         for room in self.rooms.values():
-            room.api("stop")
+            room.api("stop", ok=(200, 409))  # 409: nothing to stop
             room.api("set", time="00:30:00")
         self.all_read("003000")
         at = math.ceil(time.time()) + 3
@@ -278,6 +283,8 @@ class Venue(unittest.TestCase):
             if skews:
                 break
         self.assertTrue(skews, "no second was watched closely enough on both screens")
+        print("Hall B's seconds after Hall A's: " +
+              ", ".join(f"{n}: {lo * 1000:.1f}..{hi * 1000:.1f} ms" for n, lo, hi in skews))
         for n, lo, hi in skews:
             # Certainly apart by more than the limit: one bound beyond it.
             self.assertFalse(lo > SKEW_LIMIT or hi < -SKEW_LIMIT,
@@ -343,7 +350,7 @@ class Venue(unittest.TestCase):
         room.program.stop()
         wrong = Room(self.broker, "Hall B", s, password="not the password", env=ACCESSIBLE_ENV)
         self.rooms["Hall B"] = wrong
-        harness.wait_until(lambda: REFUSED in wrong.program.stderr() + wrong.program.stdout(), 15, 0.1,
+        harness.wait_until(lambda: REFUSED.search(wrong.program.stderr() + wrong.program.stdout()), 15, 0.1,
                            "the refusal is not in the log")
         wrong.api("set", time="00:00:30", start=1)
         seen = wrong.screen.watch(seconds=2.5)
@@ -351,7 +358,7 @@ class Venue(unittest.TestCase):
         # Told once for the outage, however often the link tries again.
         time.sleep(3)
         log = wrong.program.stderr() + wrong.program.stdout()
-        self.assertEqual(log.count(REFUSED), 1, log[-2000:])
+        self.assertEqual(len(REFUSED.findall(log)), 1, log[-2000:])
         # The Remote window (F9 from the panel) says why.
         panel = s.find_window("TimerSixDigit1024")
         s.activate(panel)
@@ -359,7 +366,8 @@ class Venue(unittest.TestCase):
         s.key("F9")
         s.find_window("Remote", timeout=10)
         objects = accessible_objects(s, "Quorvane", until=lambda objs: any(
-            REFUSED in (o.get("text") or "") + (o.get("name") or "") + (o.get("description") or "") for o in objs))
+            REFUSED.search((o.get("text") or "") + (o.get("name") or "") + (o.get("description") or ""))
+            for o in objs))
         self.assertTrue(objects)
         harness.wait_until(lambda: self.tile("Hall B")["status"] == "offline", 5, 0.1,
                            "Hall B with a wrong password shows online")

@@ -242,6 +242,7 @@ class SimRoom:
         self.seen = {}          # id -> when, the last minute's
         self.applied = []       # (tag, id, payload) of the commands applied, in order
         self.connected = False
+        self.readable_at = None
         self.retry_at = 0.0
         self.attempt = 0
         self.lock = threading.Lock()
@@ -299,7 +300,9 @@ class SimRoom:
         self.publish_state()
 
     def _message(self, c, _u, m):
-        received = self.clock()
+        # Stamped when the socket was found readable: the time this thread then spends on the
+        # other rooms' messages is the room's own, not the network's (it would bend the offset).
+        received = self.readable_at if self.readable_at is not None else self.clock()
         try:
             body = json.loads(m.payload)
         except ValueError:
@@ -438,12 +441,16 @@ class RoomPool:
             wait = 0.05
             if ticks:
                 wait = max(0.0, min(wait, (ticks[0][0] - now_ms()) / 1000.0))
-            for key, _ in sel.select(wait) if registered else ():
+            ready = sel.select(wait) if registered else ()
+            readable = now_ms()
+            for key, _ in ready:
                 r = self.rooms[key.data]
                 if key.data in self.killed or r.client.socket() is None:
                     continue
+                r.readable_at = readable + r.offset_ms
                 if r.client.loop_read(10) != 0:
                     self._lost(r)
+                r.readable_at = None
             if not registered:
                 time.sleep(wait)
             while ticks and ticks[0][0] <= now_ms():
