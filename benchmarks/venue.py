@@ -133,9 +133,8 @@ def main():
             page = {k: (after[k] - before[k]) / wall * 1000 for k in
                     ("TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration")}
             latency = {r.name: command_latency(b, r, args.rounds) for r in rooms}
-            skews = []
-            for _ in range(args.starts):
-                skews += start_skews(b, rooms)
+            starts = [start_skews(b, rooms) for _ in range(args.starts)]
+            skews = [x for one in starts for x in one]
     finally:
         pool.stop()
         broker.stop()
@@ -163,6 +162,10 @@ def main():
         p50, p95 = percentiles([abs(s) for s in skews])
         print("| skew | p50 | p95 | worst |\n|---|---|---|---|")
         print(f"| \\|B − A\\| | {p50:.1f} | {p95:.1f} | {max(abs(s) for s in skews):.1f} |")
+        # One start's seconds share its skew (each room ticks on from its own start): a start that
+        # came late on one room shows in every second of it.
+        print("\nEach start, its seconds' B − A (ms): " + "; ".join(
+            ", ".join(f"{x:+.1f}" for x in one) or "none" for one in starts))
     else:
         print("(no second was watched closely enough)")
 
