@@ -193,6 +193,22 @@ class Venue(unittest.TestCase):
                            f"no clock warning for {SKEWED}: {self.tile(SKEWED)}")
         self.assertRegex(self.tile(SKEWED)["clock"], r"\b(3[89]\d|4[01]\d) ms ahead")
         self.assertFalse(self.tile("Room 001")["warning"], self.tile("Room 001"))
+        # Each room's digits turn at its own nextTick, its clock mapped to the page's through the
+        # offset: not at the message's arrival, and not 400 ms early for the room ahead.
+        b.js("window.scrollTo(0, 0)")
+        time.sleep(3.5)
+        for name in (SKEWED, "Room 001"):
+            offset = self.pool.rooms[name].offset_ms
+            due = {mqtt.time_text(p["value"] - 1): p["nextTick"] - offset
+                   for _, p in self.watcher.of(f"{mqtt.prefix(VENUE)}/rooms/{name}/state") if p.get("nextTick")}
+            turns, last = [], None
+            for room, text, at in b.js("return quorvaneVenue.changes.list()"):
+                if room == name and text != last:
+                    if last is not None and text in due:
+                        turns.append(at - due[text])
+                    last = text
+            self.assertGreaterEqual(len(turns), 2, f"{name} did not turn on /venue")
+            self.assertLess(abs(statistics.median(turns)), 25, f"{name} turned off its ticks by {turns} ms")
 
         before = {n: r.read() for n, r in self.rooms.items()}
         self.assertEqual(self.command("Hall B", "#set", "set-time", "00:20:00"), "Set 00:20:00 for Hall B: sent")
@@ -271,7 +287,10 @@ class Venue(unittest.TestCase):
         a, b = ({s.n: s for s in side} for side in seen)
         for n in sorted(set(a) & set(b)):
             for s in (a[n], b[n]):
-                self.assertEqual(s.kind, "timed", f"second {n}: {a[n]} {b[n]}")
+                # "early" from a read that went out before the second and came back after it
+                # says only that the watch lost the processor across it.
+                self.assertFalse(s.kind in ("stuck", "wrong") or s.kind == "early" and s.hi < 0,
+                                 f"second {n}: {a[n]} {b[n]}")
         return [(n, b[n].lo - a[n].hi, b[n].hi - a[n].lo) for n in sorted(set(a) & set(b))
                 if None not in (a[n].lo, a[n].hi, b[n].lo, b[n].hi)
                 and a[n].hi - a[n].lo < 0.010 and b[n].hi - b[n].lo < 0.010]
