@@ -262,6 +262,13 @@ class Venue(unittest.TestCase):
             self.assertEqual(self.rooms["Hall A"].read(), "003000", "a room user's command started Hall A")
             self.assertFalse(self.rooms["Hall A"].api("state")["running"])
 
+            # With the view key the page watches and offers no command.
+            other.open(hall_b.url(f"/venue?view#key={hall_b.view}"))
+            other.wait("return document.body.getAttribute('data-rooms') === '102'", 20, "the view link lists no rooms")
+            self.assertTrue(other.js("return document.getElementById('commands').hidden &&"
+                                     " document.querySelectorAll('.room-choose:not([hidden])').length === 0"))
+            self.assertIn("view link", other.js("return document.getElementById('status-text').textContent"))
+
     def start_at_skews(self):
         """Both real rooms started at a time of day 3 s ahead (a whole second, as the field takes
         it); [(second, lo, hi)]: bounds of how much later Hall B changed its seconds than Hall A,

@@ -411,8 +411,15 @@ var QuorvaneVenue = (function () {
     var form = document.getElementById("commands");
     reload.addEventListener("click", function () { location.reload(); });
 
+    var noRooms = document.getElementById("no-rooms"), joined = false;
     connection.onstatus = function (kind, detail) {
       document.body.setAttribute("data-connection", kind);
+      if (kind !== "connected") joined = false;
+      else if (!joined) {
+        // The program answered without a venue: it has not joined one.
+        noRooms.textContent = "This Quorvane is not in a venue. Join one in its Remote window, under Venue.";
+        noRooms.hidden = false;
+      }
       var text = Q.STATUS_TEXT[kind] || [];
       if (kind === "connected" && detail !== "control")
         text = ["This is a view link: it shows the venue but cannot send commands."];
@@ -429,14 +436,22 @@ var QuorvaneVenue = (function () {
       }
     };
     connection.onvenue = function (v) {
+      joined = true;
+      noRooms.textContent = "No room of this venue has been heard yet.";
       setText(document.getElementById("venue-name"), typeof v.name === "string" ? v.name : "Venue");
       setText(document.getElementById("venue-host"), typeof v.host === "string" && v.host ? "from " + v.host : "");
       document.title = (typeof v.name === "string" ? v.name : "Venue") + " · Quorvane";
       venue.update(v.rooms instanceof Array ? v.rooms : [], true);
     };
     connection.onrooms = function (rooms) { venue.update(rooms, false); };
-    // A pong moved the page's idea of the host's clock.
-    connection.onstate = function () { venue.resync(); };
+    // A pong moved the page's idea of the host's clock: every room is painted afresh.
+    var offset = null;
+    connection.onstate = function () {
+      var now = connection.clock.offset();
+      if (offset != null && Math.abs(now - offset) < 1) return;
+      offset = now;
+      venue.resync();
+    };
     if (form) setUpCommands(venue, connection);
     connection.onstatus("connecting");
     window.quorvaneVenue = venue;
