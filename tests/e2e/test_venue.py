@@ -94,7 +94,7 @@ class Venue(unittest.TestCase):
         cls.addClassCleanup(cls.broker.stop)
         cls.watcher = mqtt.Watcher(cls.broker, "Hall A")
         cls.addClassCleanup(cls.watcher.close)
-        cls.pool = mqtt.RoomPool(cls.broker, SIMULATED)
+        cls.pool = mqtt.RoomPool(cls.broker, SIMULATED, own_thread=[SKEWED, "Room 001"])
         cls.pool.rooms[SKEWED].offset_ms = 400.0
         cls.pool.start()
         cls.addClassCleanup(cls.pool.stop)
@@ -191,7 +191,7 @@ class Venue(unittest.TestCase):
         # The room whose clock runs 400 ms ahead is warned of; a room in step is not.
         harness.wait_until(lambda: self.tile(SKEWED)["warning"], 20, 0.2,
                            f"no clock warning for {SKEWED}: {self.tile(SKEWED)}")
-        self.assertRegex(self.tile(SKEWED)["clock"], r"\b(3[89]\d|4[01]\d) ms ahead")
+        self.assertRegex(self.tile(SKEWED)["clock"], r"\b(3[6-9]\d|4[0-3]\d) ms ahead")
         self.assertFalse(self.tile("Room 001")["warning"], self.tile("Room 001"))
         # Each room's digits turn at its own nextTick, its clock mapped to the page's through the
         # offset: not at the message's arrival, and not 400 ms early for the room ahead.

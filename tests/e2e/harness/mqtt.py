@@ -373,27 +373,40 @@ class SimRoom:
 
 class RoomPool:
     """Many simulated rooms on one thread: one MQTT connection each, driven by a selector, each
-    room's ticks from one heap. Rooms that lose the broker come back with backoff and jitter."""
+    room's ticks from one heap. Rooms that lose the broker come back with backoff and jitter.
 
-    def __init__(self, broker, names, **room_options):
+    The rooms named in `own_thread` read their connection on a thread of their own (paho's), for
+    a test that needs their clock measured closely: on the shared thread a ping waits behind the
+    other rooms' messages, which bends the offset by tens of milliseconds."""
+
+    def __init__(self, broker, names, own_thread=(), **room_options):
         self.broker = broker
         self.rooms = {n: SimRoom(broker, n, **room_options) for n in names}
+        self.own = set(own_thread)
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self._run, name="sim-rooms", daemon=True)
         self.killed = set()
 
     def start(self, timeout=20):
+        for name in self.own:
+            c = self.rooms[name].client
+            c.reconnect_delay_set(0.5, 30)
+            c.connect_async("127.0.0.1", self.broker.port, keepalive=KEEPALIVE)
+            c.loop_start()
         self.thread.start()
         procs.wait_until(lambda: all(r.connected for r in self.rooms.values()), timeout, 0.05,
                          "simulated rooms did not connect")
 
     def kill(self, name):
         """Gone without a word (no DISCONNECT): the broker sends the room's will."""
+        assert name not in self.own
         self.killed.add(name)
 
     def stop(self):
         self.stopping.set()
         self.thread.join(10)
+        for name in self.own:
+            self.rooms[name].client.loop_stop()
         for r in self.rooms.values():
             try:
                 r.client.disconnect()
@@ -409,13 +422,14 @@ class RoomPool:
             room.retry_at = now + step * random.uniform(0.75, 1.25)
 
     def _run(self):
+        self.pooled = [(n, r) for n, r in self.rooms.items() if n not in self.own]
         sel = selectors.DefaultSelector()
         registered = {}   # room name -> its socket in the selector
         ticks = []        # (host ms of the tick, room name)
         last_misc = 0.0
         while not self.stopping.is_set():
             now = time.monotonic()
-            for name, r in self.rooms.items():
+            for name, r in self.pooled:
                 if name in self.killed:
                     if r.client.socket() is not None:
                         r.client.socket().close()  # gone without a DISCONNECT
@@ -465,7 +479,7 @@ class RoomPool:
             if misc:
                 last_misc = now
             # What the callbacks published is written here: paho leaves it queued inside them.
-            for name, r in self.rooms.items():
+            for name, r in self.pooled:
                 if name in self.killed or r.client.socket() is None:
                     continue
                 if r.client.want_write() and r.client.loop_write() != 0:
