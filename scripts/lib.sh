@@ -19,8 +19,8 @@ QUORVANE_PACKAGES=(
 
 # What the tests add: scripts/test installs these as well.
 QUORVANE_TEST_PACKAGES=(
-    # e2e tests: the venue's MQTT broker and its clients
-    mosquitto mosquitto-clients python3-paho-mqtt
+    # e2e tests: the venue's MQTT broker, its clients, and a CA of the test's own for TLS
+    mosquitto mosquitto-clients python3-paho-mqtt openssl
     # e2e tests: X server, window manager, input, screenshots, sound server, session bus
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick libxtst-dev
     pulseaudio pulseaudio-utils dbus dbus-daemon util-linux

@@ -30,7 +30,7 @@ struct VenueField {
 };
 
 // clang-format off
-const VenueField kVenueFields[] = {
+constexpr VenueField kVenueFields[] = {
     {&remote::VenueChoice::url, "VenueAddress", "Broker and venue", "mqtt://broker.example:1883/festival", false},
     {&remote::VenueChoice::room, "VenueRoom", "This room", "this computer's name", false},
     {&remote::VenueChoice::user, "VenueUser", "User", "none", false},

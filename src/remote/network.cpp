@@ -132,6 +132,12 @@ struct Network::Impl {
     bool stopping = false;
     // Queued calls to the program's thread go through this object: when it goes, so do they.
     std::unique_ptr<QObject> gui = std::make_unique<QObject>();
+    // The way back here for the venue's answers, which may come after this server is gone.
+    struct Door {
+        std::mutex mutex;
+        asio::io_context* io = nullptr;
+    };
+    std::shared_ptr<Door> door = std::make_shared<Door>();
 
     struct Client;
     std::vector<std::weak_ptr<Client>> clients; // every WebSocket client, greeted or not
@@ -687,18 +693,24 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
             return sendError(QStringLiteral("venue: room and command strings, args an object"), m.id);
         if (!net.setup.venue)
             return sendError(QStringLiteral("the venue is off"), m.id);
-        net.setup.venue->command(
-            room.toString(), command.toString(), args.toObject(),
-            [weak = weak_from_this(), io = &*net.io, id = m.id](std::optional<QString> refusal) {
-                asio::post(*io, [weak, id, refusal] {
-                    if (const auto c = weak.lock(); c && !c->closing) {
-                        if (refusal)
-                            c->sendError(*refusal, id);
-                        else
-                            c->send(QStringLiteral("ack"), {}, id);
-                    }
-                });
-            });
+        net.setup.venue->command(room.toString(), command.toString(), args.toObject(),
+                                 [weak = weak_from_this(), door = std::weak_ptr(net.door),
+                                  id = m.id](std::optional<QString> refusal) {
+                                     const auto open = door.lock();
+                                     if (!open)
+                                         return;
+                                     const std::lock_guard lock(open->mutex);
+                                     if (!open->io)
+                                         return;
+                                     asio::post(*open->io, [weak, id, refusal] {
+                                         if (const auto c = weak.lock(); c && !c->closing) {
+                                             if (refusal)
+                                                 c->sendError(*refusal, id);
+                                             else
+                                                 c->send(QStringLiteral("ack"), {}, id);
+                                         }
+                                     });
+                                 });
     }
 
     void send(const QString& tag, const QJsonObject& payload,
@@ -933,6 +945,7 @@ Network::Network(NetworkSetup setup) : impl_(std::make_unique<Impl>(std::move(se
     impl_->latest = impl_->setup.state;
     impl_->sweepTimer = std::make_unique<asio::steady_timer>(*impl_->io);
     impl_->listTimer = std::make_unique<asio::steady_timer>(*impl_->io);
+    impl_->door->io = &*impl_->io;
     if (const auto& venue = impl_->setup.venue)
         venue->setRoomsHandler([n = impl_.get()](const QJsonArray& rooms) {
             asio::post(*n->io, [n, rooms] { n->venueRooms(rooms); });
@@ -943,6 +956,10 @@ Network::~Network() {
     Impl& n = *impl_;
     if (n.setup.venue)
         n.setup.venue->setRoomsHandler({}); // returns once no call is under way
+    {
+        const std::lock_guard lock(n.door->mutex);
+        n.door->io = nullptr;
+    }
     n.io->stop();
     if (n.thread.joinable())
         n.thread.join();

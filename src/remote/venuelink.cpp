@@ -48,7 +48,8 @@ QString refusalReason(int rc) {
         return QStringLiteral("the broker refused the user name or password");
     case MQTT_RC_NOT_AUTHORIZED:
     case CONNACK_REFUSED_NOT_AUTHORIZED:
-        return QStringLiteral("the broker does not let this user in");
+        // What mosquitto answers a wrong password with, too.
+        return QStringLiteral("the broker refused the user name or password (not authorised)");
     default:
         return QStringLiteral("the broker refused: %1").arg(QString::fromUtf8(mosquitto_reason_string(rc)));
     }
@@ -133,6 +134,7 @@ private:
     QByteArray state_; // the latest state as published, for a reconnection
     SeenIds seen_;
     RateLimit rate_{kCommandsPerSecond, kCommandBurst};
+    RateLimit pingRate_{kCommandsPerSecond, kCommandBurst}; // apart, so that pings never crowd out commands
     VenueRooms rooms_;
     bool roomsPending_ = false;
     std::unordered_map<int, VenueHub::Done> sent_;
@@ -159,6 +161,8 @@ VenueNet::VenueNet(VenueSetup setup, VenueHub& hub, Calls calls)
     // room does not throw the first one out.
     mosq_ = mosquitto_new(nullptr, true, this);
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // Acks and states are small and wanted at once, not after a delayed ACK.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     if (!setup_.user.isEmpty())
         mosquitto_username_pw_set(mosq_, setup_.user.toUtf8().constData(),
                                   setup_.password.isEmpty() ? nullptr : setup_.password.constData());
@@ -383,7 +387,7 @@ void VenueNet::onMessage(const mosquitto_message& m) {
         return onCommand(payload);
     if (own && kind == RoomTopic::Ping) {
         const double t1 = now();
-        if (const auto ping = readVenuePing(payload); ping && rate_.take(t1))
+        if (const auto ping = readVenuePing(payload); ping && pingRate_.take(t1))
             publish(roomTopic(venue, setup_.room, RoomTopic::Pong),
                     compact({{QStringLiteral("to"), ping->from},
                              {QStringLiteral("t0"), ping->t0},
@@ -412,13 +416,16 @@ void VenueNet::onCommand(const QByteArray& payload) {
     const double t = now();
     const VenueCommandReading r = readVenueCommand(payload);
     // A command that came twice (QoS 1 may deliver it again, a sender may repeat it) is done once.
-    if (!r.id.isEmpty() && seen_.seen(r.id, t))
+    if (!r.id.isEmpty() && seen_.contains(r.id, t))
         return;
+    // One refused for the rate is not remembered: the sender may try it again.
     if (!rate_.take(t)) {
         if (!r.id.isEmpty())
             ack(r.id, QStringLiteral("rate-limited"));
         return;
     }
+    if (!r.id.isEmpty())
+        seen_.seen(r.id, t);
     if (!r.command) {
         if (!r.id.isEmpty())
             ack(r.id, r.reason);
@@ -510,7 +517,8 @@ void VenueNet::sendCommand(const QString& topic, QByteArray payload, VenueHub::D
     });
 }
 
-// Runs only while a /venue page watches: each room's clock offset, and the rooms gone quiet.
+// Runs only while this room serves its pages (and so /venue): each room's clock offset, and the
+// rooms gone quiet.
 void VenueNet::pingRooms() {
     if (!hosting_ || !connected_)
         return;

@@ -213,6 +213,11 @@ bool SeenIds::seen(const QString& id, double now) {
     return false;
 }
 
+bool SeenIds::contains(const QString& id, double now) {
+    forget(now);
+    return at_.contains(id);
+}
+
 void SeenIds::forget(double now) {
     while (!order_.empty() && now - order_.front().first > kSeenIdsForMs) {
         at_.remove(order_.front().second);

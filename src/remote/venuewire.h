@@ -102,6 +102,8 @@ class SeenIds {
 public:
     // True when the id came before within the window; else it is remembered from now.
     bool seen(const QString& id, double now);
+    // Whether it came before, without remembering it.
+    bool contains(const QString& id, double now);
     qsizetype size() const { return at_.size(); }
 
 private:

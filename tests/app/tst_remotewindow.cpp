@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -116,6 +117,39 @@ private slots:
         window.findChild<QCheckBox*>("RemoteOn")->setChecked(true);
         QVERIFY(!window.findChild<QCheckBox*>("RemoteOn")->isChecked());
         QVERIFY(!window.findChild<QLabel*>("Problem")->isHidden());
+    }
+
+    // The venue from the window: a wrong address is told and the box unticked; a good one keeps
+    // connecting (no broker here), says so on its status line, and is saved with the password in
+    // the user's own file.
+    void venue() {
+        Remote remote;
+        RemoteWindow window(remote.control);
+        auto* on = window.findChild<QCheckBox*>("VenueOn");
+        auto* address = window.findChild<QLineEdit*>("VenueAddress");
+        window.findChild<QLineEdit*>("VenueRoom")->setText("Hall A");
+        window.findChild<QLineEdit*>("VenueUser")->setText("Hall A");
+        window.findChild<QLineEdit*>("VenuePassword")->setText("secret");
+        QCOMPARE(window.findChild<QLineEdit*>("VenuePassword")->echoMode(), QLineEdit::Password);
+        address->setText("http://broker/fest");
+        on->setChecked(true);
+        QVERIFY(!on->isChecked());
+        QVERIFY(window.findChild<QLabel*>("Problem")->text().contains("mqtt://HOST"));
+
+        const quint16 closed = freePort(); // nobody listens there
+        address->setText(QString("mqtt://127.0.0.1:%1/fest").arg(closed));
+        on->setChecked(true);
+        QVERIFY(on->isChecked());
+        QVERIFY(window.findChild<QLabel*>("Problem")->isHidden());
+        auto* status = window.findChild<QLabel*>("VenueStatus");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("cannot be reached"), 10000);
+        const SavedChoices saved = remote::savedChoices();
+        QVERIFY(saved.venue.on);
+        QCOMPARE(saved.venue.url, address->text());
+        QCOMPARE(saved.venue.password, QString("secret"));
+        on->setChecked(false);
+        QCOMPARE(status->text(), QString("off"));
+        QVERIFY(!remote::savedChoices().venue.on);
     }
 
     void choicesAndKeysPersist() {

@@ -14,9 +14,9 @@ import harness
 import test_road as road
 from harness import remote
 
-# What only the remote control needs: Qt's network modules, OSC, QR codes, mDNS, and the module.
+# What only the remote control needs: Qt's network modules, OSC, QR codes, mDNS, MQTT, and the module.
 NETWORK = ("libQt6Network.", "libQt6HttpServer.", "libQt6WebSockets.", "liblo.", "libqrencode.",
-           "libavahi-client.", "libquorvane_remote.")
+           "libavahi-client.", "libmosquitto.", "libquorvane_remote.")
 
 
 def remote_files_mapped(pid):

@@ -196,7 +196,7 @@ class DebianPackage(unittest.TestCase):
         # dpkg-shlibdeps's findings, the remote control's module's among them, and the X11 plugin
         # Qt loads at run time.
         self.assertLessEqual({"libc6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6dbus6",
-                              "libqt6network6", "libqrencode4", "qt6-qpa-plugins"}, depends)
+                              "libqt6network6", "libqrencode4", "libmosquitto1", "qt6-qpa-plugins"}, depends)
 
     def test_lintian_finds_nothing(self):
         result = run(["lintian", "--fail-on", "error,warning", self.deb])

@@ -9,6 +9,7 @@
 #include "remote/oscschedule.h"
 #include "remote/oscserver.h"
 #include "remote/refusallog.h"
+#include "remote/venuewire.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -76,6 +77,12 @@ private slots:
         QTest::newRow("bundles waiting") << "while (\\d+) wait already" << OscSchedule::kMaxPending;
         QTest::newRow("reply factor") << "more than (\\d+) times its size" << OscServer::kReplyFactor;
         QTest::newRow("log lines") << "at most (\\d+) lines a minute" << RefusalLog::kPerMinute;
+        QTest::newRow("venue ids") << "has seen in the\\s+last (\\d+) s once" << int(kSeenIdsForMs / 1000);
+        QTest::newRow("venue age") << "more than (\\d+) s from its own clock" << int(kMaxCommandAgeMs / 1000);
+        QTest::newRow("venue payload") << "payloads over (\\d+) KiB" << int(kMaxVenuePayload / 1024);
+        QTest::newRow("venue rooms") << "keeps at most (\\d+) rooms" << int(kMaxRooms);
+        QTest::newRow("venue stale") << "stale after (\\d+) s of silence" << int(VenueRooms::kStaleMs / 1000);
+        QTest::newRow("venue keep-alive") << "the keep-alive is (\\d+) s" << kKeepAliveSeconds;
     }
     void figures() {
         QFETCH(QString, pattern);

@@ -205,6 +205,8 @@ private slots:
         QVERIFY(seen.seen("a", 59'000));
         QVERIFY(!seen.seen("b", 59'000));
         QVERIFY(!seen.seen("a", 60'001)); // forgotten after a minute: taken again
+        QVERIFY(!seen.contains("c", 60'001));
+        QVERIFY(!seen.seen("c", 60'001)); // looking did not remember it
         // Bounded: a flood of fresh ids pushes the oldest out, never grows the table past its cap.
         for (int i = 0; i < kMaxSeenIds + 10; ++i)
             seen.seen(QString::number(i), 61'000);
