@@ -44,8 +44,8 @@ SKEW_LIMIT = 0.020           # s: two rooms started at one instant change their 
 BACK_WITHIN = 5.0            # s: rooms back on /venue after the broker returns
 WILL_WITHIN = 8.5            # s: a vanished room marked offline (the broker: 1.5 x a keep-alive of 5 s)
 QUIET_ENV = {"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"}  # no announcement from a test
-# A wrong password, as the link tells it (mosquitto answers "not authorised" to one).
-REFUSED = re.compile(r"the broker refused the user name or password|the broker does not let this user in")
+# A wrong password, as the link tells it (mosquitto answers one with "not authorised").
+REFUSED = re.compile(r"the broker refused the user name or password")
 
 
 def screen_of(session):
@@ -371,6 +371,16 @@ class Venue(unittest.TestCase):
         online = self.watcher.of(f"{mqtt.prefix(VENUE)}/rooms/Hall B/online")
         self.assertIn(online[-1][1], (False, b"false"), online[-3:])
         self.assertEqual(self.tile("Hall A")["status"], "online")
+
+        # A simulated room gone the same way, then cleared from the broker (its retained state
+        # emptied, as an operator would): off the page.
+        self.pool.kill("Room 100")
+        harness.wait_until(lambda: self.tile("Room 100")["status"] == "offline", WILL_WITHIN, 0.1,
+                           "Room 100 is not offline on /venue")
+        mqtt.publish(self.broker, "Room 100", f"{mqtt.prefix(VENUE)}/rooms/Room 100/state", b"", retain=True)
+        self.browser.wait("return !quorvaneVenue.tiles['Room 100'] && document.body.getAttribute('data-rooms') === '101'"
+                          " && !Array.prototype.some.call(document.getElementById('target').options,"
+                          " function (o) { return o.value === 'Room 100'; })", 5, "Room 100 stayed on /venue")
 
     def test_6_a_wrong_password_is_told_and_the_count_goes_on(self):
         s = self.sessions[1]

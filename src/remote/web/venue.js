@@ -211,6 +211,11 @@ var QuorvaneVenue = (function () {
     var self = this, seen = {};
     rooms.forEach(function (room) {
       if (!room || typeof room.room !== "string" || !room.room) return;
+      if (room.gone) {
+        // Its retained state was cleared away: the room has left the venue.
+        if (self.tiles[room.room]) self.remove(self.tiles[room.room]);
+        return;
+      }
       seen[room.room] = true;
       self.tile(room.room).update(room);
     });

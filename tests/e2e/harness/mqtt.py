@@ -88,6 +88,8 @@ class Broker:
                 f"password_file {self.password_file}",
                 f"acl_file {self.acl_file}",
                 "persistence false",
+                # Without it each hop may wait for a delayed ACK (Nagle): some 40 ms.
+                "set_tcp_nodelay true",
                 # As root mosquitto would turn into a user that cannot read the test's files.
                 f"user {pwd.getpwuid(os.getuid()).pw_name}",
                 "log_dest stderr",
@@ -152,6 +154,12 @@ class Broker:
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def nodelay(c):
+    """No Nagle on a connected paho client: its small messages go out at once."""
+    if c.socket() is not None:
+        c.socket().setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+
 def client(broker, user, password=None, client_id=None, protocol=None):
     """A paho client with the user's credentials, not yet connected."""
     import paho.mqtt.client as paho
@@ -169,7 +177,7 @@ class Watcher:
         self.messages = {}
         self.lock = threading.Lock()
         self.client = client(broker, user)
-        self.client.on_connect = lambda c, u, f, rc: c.subscribe(prefix(broker.venue) + "/#", qos=1)
+        self.client.on_connect = lambda c, u, f, rc: (nodelay(c), c.subscribe(prefix(broker.venue) + "/#", qos=1))
         self.client.on_message = self._message
         self.client.connect("127.0.0.1", broker.port, keepalive=KEEPALIVE)
         self.client.loop_start()
@@ -191,7 +199,7 @@ class Watcher:
         self.client.disconnect()
 
 
-def publish(broker, user, topic, payload, qos=1, password=None):
+def publish(broker, user, topic, payload, qos=1, password=None, retain=False):
     """One message from a client of its own; returns the broker's answer to the connect (0 for
     accepted). Under MQTT 3.1.1 a publish the ACL refuses is taken and dropped without a word."""
     c = client(broker, user, password)
@@ -202,7 +210,8 @@ def publish(broker, user, topic, payload, qos=1, password=None):
     try:
         procs.wait_until(lambda: "rc" in answer, 5, 0.01, "no answer to the connect")
         if answer["rc"] == 0:
-            info = c.publish(topic, json.dumps(payload) if not isinstance(payload, (bytes, str)) else payload, qos)
+            info = c.publish(topic, json.dumps(payload) if not isinstance(payload, (bytes, str)) else payload, qos,
+                             retain)
             info.wait_for_publish(5)
     finally:
         c.disconnect()
@@ -281,6 +290,7 @@ class SimRoom:
     def _connected(self, c, _u, _f, rc):
         if rc != 0:
             return
+        nodelay(c)
         self.connected = True
         self.attempt = 0
         c.subscribe([(self.p + "/cmd", 1), (prefix(self.broker.venue) + "/all/cmd", 1), (self.p + "/ping", 1)])
