@@ -38,7 +38,8 @@ AXE = None  # axe.min.js, from --axe
 
 VENUE = "Expo Centre"
 REAL = ["Hall A", "Hall B"]
-SIMULATED = [f"Room {i:03d}" for i in range(1, 101)]
+# Names a page must keep as text and as keys: markup, quotes, a name objects have of their own.
+SIMULATED = [f"Room {i:03d}" for i in range(1, 98)] + ['<img src=x onerror="window.ran = 3">Hall & Co', "__proto__", "Salle été 1"]
 SKEWED = "Room 007"          # a simulated room whose clock is 400 ms ahead
 SKEW_LIMIT = 0.020           # s: two rooms started at one instant change their seconds this close
 BACK_WITHIN = 5.0            # s: rooms back on /venue after the broker returns
@@ -181,6 +182,10 @@ class Venue(unittest.TestCase):
                "/venue does not list 102 rooms")
         harness.wait_until(lambda: all((self.tile(n) or {}).get("status") == "online" for n in REAL), 10, 0.1,
                            "the real rooms are not online on /venue")
+        names = b.js("return Array.prototype.map.call(document.querySelectorAll('.room-name'),"
+                     " function (h) { return [h.textContent, h.children.length]; })")
+        self.assertEqual(sorted(n for n, _ in names), sorted(REAL + SIMULATED), "names not shown as sent")
+        self.assertFalse(any(children for _, children in names), "a room's name became markup")
         # A simulated room counting on /venue as it publishes, its nextTick on its own clock
         # (brought into view: rooms out of sight are painted as they come into it).
         b.js("quorvaneVenue.tiles['Room 042'].li.scrollIntoView()")
@@ -368,19 +373,21 @@ class Venue(unittest.TestCase):
         harness.wait_until(lambda: self.tile("Hall B")["status"] == "offline", WILL_WITHIN, 0.1,
                            "Hall B is not offline on /venue")
         print(f"Hall B offline on /venue {time.monotonic() - killed:.2f} s after SIGKILL")
-        online = self.watcher.of(f"{mqtt.prefix(VENUE)}/rooms/Hall B/online")
-        self.assertIn(online[-1][1], (False, b"false"), online[-3:])
+        # The broker's will, retained, as any client of the venue sees it.
+        topic = f"{mqtt.prefix(VENUE)}/rooms/Hall B/online"
+        harness.wait_until(lambda: self.watcher.of(topic)[-1][1] in (False, b"false"), 2, 0.05,
+                           f"no will from Hall B: {self.watcher.of(topic)[-3:]}")
         self.assertEqual(self.tile("Hall A")["status"], "online")
 
         # A simulated room gone the same way, then cleared from the broker (its retained state
         # emptied, as an operator would): off the page.
-        self.pool.kill("Room 100")
-        harness.wait_until(lambda: self.tile("Room 100")["status"] == "offline", WILL_WITHIN, 0.1,
-                           "Room 100 is not offline on /venue")
-        mqtt.publish(self.broker, "Room 100", f"{mqtt.prefix(VENUE)}/rooms/Room 100/state", b"", retain=True)
-        self.browser.wait("return !quorvaneVenue.tiles['Room 100'] && document.body.getAttribute('data-rooms') === '101'"
+        self.pool.kill("Room 097")
+        harness.wait_until(lambda: self.tile("Room 097")["status"] == "offline", WILL_WITHIN, 0.1,
+                           "Room 097 is not offline on /venue")
+        mqtt.publish(self.broker, "Room 097", f"{mqtt.prefix(VENUE)}/rooms/Room 097/state", b"", retain=True)
+        self.browser.wait("return !quorvaneVenue.tiles['Room 097'] && document.body.getAttribute('data-rooms') === '101'"
                           " && !Array.prototype.some.call(document.getElementById('target').options,"
-                          " function (o) { return o.value === 'Room 100'; })", 5, "Room 100 stayed on /venue")
+                          " function (o) { return o.value === 'Room 097'; })", 5, "Room 097 stayed on /venue")
 
     def test_6_a_wrong_password_is_told_and_the_count_goes_on(self):
         s = self.sessions[1]

@@ -144,7 +144,7 @@ var QuorvaneVenue = (function () {
   // ---- the page -----------------------------------------------------------------------------
 
   function Venue() {
-    this.tiles = {};
+    this.tiles = Object.create(null);  // by room name: any name, "__proto__" too
     this.order = [];
     this.control = false;
     this.list = document.getElementById("rooms");
@@ -208,7 +208,7 @@ var QuorvaneVenue = (function () {
   };
 
   Venue.prototype.update = function (rooms, all) {
-    var self = this, seen = {};
+    var self = this, seen = Object.create(null);
     rooms.forEach(function (room) {
       if (!room || typeof room.room !== "string" || !room.room) return;
       if (room.gone) {
