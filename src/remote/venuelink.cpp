@@ -15,6 +15,7 @@
 #include <cmath>
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <poll.h>
 #include <random>
 #include <thread>
 
@@ -35,6 +36,7 @@ constexpr auto kPingEvery = 3s;    // each room's clock, while a /venue page wat
 constexpr auto kRoomsEvery = 100ms;
 constexpr double kCommandsPerSecond = 10;
 constexpr double kCommandBurst = 20;
+constexpr int kReadsPerTurn = 64; // then the others on this thread get their turn
 
 QByteArray compact(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -67,6 +69,14 @@ QString errorReason(int rc) {
         return QStringLiteral("the broker stopped answering");
     return QStringLiteral("the connection to the broker was lost (%1)")
         .arg(QString::fromUtf8(mosquitto_strerror(rc)));
+}
+
+// Whether the socket has bytes that were not read yet.
+bool bytesWaiting(int fd) {
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 void initLibrary() {
@@ -104,6 +114,7 @@ private:
     void retryLater();
     void after(int rc);
     void armRead();
+    void readNow();
     void armWrite();
     void armMisc();
     void tell(const QString& status);
@@ -304,13 +315,33 @@ void VenueNet::armRead() {
     reading_ = true;
     socket_->async_wait(asio::posix::stream_descriptor::wait_read,
                         [this, g = generation_](boost::system::error_code ec) {
-                            if (ec || g != generation_)
-                                return;
-                            reading_ = false;
-                            after(mosquitto_loop_read(mosq_, 1));
-                            if (g == generation_)
-                                armRead();
+                            if (!ec && g == generation_)
+                                readNow();
                         });
+}
+
+// libmosquitto reads about one packet a turn, and the wait fires again only for new bytes: what
+// came already is read now, a batch at a time so that the thread's other work gets its turns.
+void VenueNet::readNow() {
+    const int g = generation_;
+    int rc = MOSQ_ERR_SUCCESS;
+    bool more = false;
+    for (int turn = 0; turn < kReadsPerTurn && rc == MOSQ_ERR_SUCCESS; ++turn) {
+        rc = mosquitto_loop_read(mosq_, 1);
+        more = bytesWaiting(mosquitto_socket(mosq_));
+        if (!more)
+            break;
+    }
+    after(rc);
+    if (g != generation_)
+        return;
+    if (more)
+        return asio::post(io_, [this, g] {
+            if (g == generation_)
+                readNow();
+        });
+    reading_ = false;
+    armRead();
 }
 
 void VenueNet::armWrite() {

@@ -15,9 +15,11 @@ import json
 import os
 import queue
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -34,6 +36,7 @@ ROOM_PASSWORD = "hall-a-secret"
 CONTROL_PASSWORD = "control-secret"
 OTHER = "Hall B"
 OTHER_PASSWORD = "hall-b-secret"
+MANY = 150
 
 # Rooms write only their own topics (their user is the room's name) and read their commands;
 # the control user alone sends commands.
@@ -52,6 +55,11 @@ topic read quorvane/v1/+/rooms/+/#
 topic write quorvane/v1/+/rooms/+/ping
 topic write quorvane/v1/+/rooms/+/cmd
 topic write quorvane/v1/+/all/cmd
+
+# Stands in for many rooms at once.
+user simulator
+topic write quorvane/v1/+/rooms/+/state
+topic write quorvane/v1/+/rooms/+/online
 
 user control
 topic write quorvane/v1/+/rooms/+/cmd
@@ -75,7 +83,8 @@ class Broker:
         self.port = free_port()
         self.ca = os.path.join(folder, "ca.pem")
         passwords = os.path.join(folder, "passwords")
-        for user, password in ((ROOM, ROOM_PASSWORD), ("control", CONTROL_PASSWORD), (OTHER, OTHER_PASSWORD)):
+        for user, password in ((ROOM, ROOM_PASSWORD), ("control", CONTROL_PASSWORD), (OTHER, OTHER_PASSWORD),
+                               ("simulator", "simulator-secret")):
             subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if user == ROOM else []) + [passwords, user, password],
                            check=True, capture_output=True)
         with open(os.path.join(folder, "acl"), "w") as f:
@@ -254,13 +263,19 @@ class VenueLink(harness.SessionTestCase):
         # The broker goes away and comes back empty: the room sends its state and online again.
         self.broker.stop()
         w.latest.clear()
-        harness.wait_until(lambda: "connecting" in app.stderr() or "lost" in app.stderr(), 15, 0.1,
-                           "the outage is not told")
+        harness.wait_until(lambda: "cannot be reached" in app.stderr(), 15, 0.1, "the outage is not told")
         self.broker.start()
         w.wait_state(lambda s: s["room"] == ROOM, timeout=45, message="the state was not published again")
         harness.wait_until(lambda: w.latest.get("online") == "true", 10, 0.05, "not online again")
         self.assertTrue(app.running())
         self.assertEqual(app.stderr().count("connected as room"), 2, app.stderr())
+
+        # Killed outright, the room is marked offline by its will: at once, as its socket closes (a
+        # machine that vanishes is found by the broker within one and a half keep-alives, 7.5 s).
+        os.kill(app.pid, signal.SIGKILL)
+        killed = time.monotonic()
+        harness.wait_until(lambda: w.latest.get("online") == "false", 7.5, 0.05, "no will")
+        print(f"offline {time.monotonic() - killed:.1f} s after SIGKILL", file=sys.stderr)
 
     def test_wrong_password_is_told_once_and_the_count_goes_on(self):
         app = self.room("not the password", "--remote=0")
@@ -369,6 +384,19 @@ class VenueHost(harness.SessionTestCase):
         password = os.path.join(folder, "password")
         with open(password, "w") as f:
             f.write(ROOM_PASSWORD + "\n")
+        # 150 rooms' retained states wait on the broker: they reach the host in one burst.
+        many = mqtt.Client(client_id="", clean_session=True)
+        many.username_pw_set("simulator", "simulator-secret")
+        many.connect("127.0.0.1", broker.port, keepalive=5)
+        many.loop_start()
+        for i in range(MANY):
+            room = f"Sim {i:03}"
+            many.publish(f"{PREFIX}/rooms/{room}/online", "true", qos=1, retain=True)
+            last = many.publish(f"{PREFIX}/rooms/{room}/state", json.dumps({"timer": None, "room": room}), qos=1,
+                                retain=True)
+        last.wait_for_publish()
+        many.loop_stop()
+        many.disconnect()
         app = self.start("--remote=0", "--venue", f"mqtt://127.0.0.1:{broker.port}/{VENUE}", "--room", ROOM,
                          "--venue-user", ROOM, "--venue-password-file", password,
                          env={"DBUS_SYSTEM_BUS_ADDRESS": "disabled:"})
@@ -400,6 +428,9 @@ class VenueHost(harness.SessionTestCase):
             self.assertEqual(rooms[OTHER]["state"]["status"], "paused")
             self.assertLess(abs(rooms[OTHER]["offsetMs"] - SimulatedRoom.AHEAD_MS), 250, rooms[OTHER])
             self.assertIn(ROOM, rooms)
+            while sum(name.startswith("Sim ") for name in rooms) < MANY:
+                message = await remote.ws_next(ws, "rooms", timeout=10)
+                rooms.update({r["room"]: r for r in message["payload"]["rooms"]})
 
             # A command of the page goes out on Hall B's cmd topic, acked once the broker took it.
             await ws.send(json.dumps({"tag": "venue", "id": 7, "payload": {
