@@ -89,9 +89,10 @@ var Quorvane = (function () {
     this.text = null;
     this.chars = "";
     var self = this;
-    if (observed === false) { /* arranged by the caller */ }
-    else if (window.ResizeObserver) new ResizeObserver(function () { self.arrange(); }).observe(box);
-    else window.addEventListener("resize", function () { self.arrange(); });
+    if (observed !== false) {
+      if (window.ResizeObserver) new ResizeObserver(function () { self.arrange(); }).observe(box);
+      else window.addEventListener("resize", function () { self.arrange(); });
+    }
     this.arrange();
   }
 
