@@ -3,7 +3,7 @@
 password file and topic ACLs the test writes, and simulated rooms (Debian's python3-paho-mqtt)
 that publish exactly as a room of the program does.
 
-    broker = mqtt.Broker(tmp, "Expo", rooms=["Hall A", "Hall B"] + sims, control=["Hall A"])
+    broker = mqtt.Broker(tmp, "Expo", ["Hall A", "Hall B"] + sims, control=["Hall A"])
     broker.start()
     pool = mqtt.RoomPool(broker, sims)   # one thread for all of them
     pool.start()
