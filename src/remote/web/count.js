@@ -73,7 +73,8 @@ var Quorvane = (function () {
 
   // Digits in an <svg> that fills its box, in whichever of the groupings draws them largest.
   // plus: room for a "+" before the digits, drawn with their bars, for the time past zero.
-  function Digits(box, digits, captions, plus) {
+  // observed: false where the caller watches the box's size and calls arrange() (a page of many).
+  function Digits(box, digits, captions, plus, observed) {
     this.box = box;
     this.digits = digits;
     this.captions = captions;
@@ -86,9 +87,12 @@ var Quorvane = (function () {
     this.label6 = null;
     this.build();
     this.text = null;
+    this.chars = "";
     var self = this;
-    if (window.ResizeObserver) new ResizeObserver(function () { self.arrange(); }).observe(box);
-    else window.addEventListener("resize", function () { self.arrange(); });
+    if (observed !== false) {
+      if (window.ResizeObserver) new ResizeObserver(function () { self.arrange(); }).observe(box);
+      else window.addEventListener("resize", function () { self.arrange(); });
+    }
     this.arrange();
   }
 
@@ -201,8 +205,10 @@ var Quorvane = (function () {
   Digits.prototype.show = function (text) {
     if (text === this.text) return;
     this.text = text;
-    var chars = text.replace(/:/g, "").slice(-this.digits);
+    var chars = text.replace(/:/g, "").slice(-this.digits), before = this.chars;
+    this.chars = chars;
     for (var d = 0; d < this.digits; ++d) {
+      if (chars[d] === before[d]) continue;  // only the bars that change are touched
       var code = chars.charCodeAt(d) - 48;
       // Anything but a digit leaves the digit as it was.
       if (!(code >= 0 && code <= 9)) continue;
@@ -413,6 +419,8 @@ var Quorvane = (function () {
     this.onstatus = function () {};
     this.onstate = function () {};
     this.onanswer = function () {};
+    this.onvenue = function () {};   // the welcome's venue, on /venue
+    this.onrooms = function () {};   // rooms that changed, on /venue
     this.opened = 0;        // sockets opened, for tests
     this.everWelcomed = false;
     var self = this;
@@ -466,6 +474,7 @@ var Quorvane = (function () {
     socket.onopen = function () {
       var hello = { protocol: 1, key: self.key, name: deviceName(self.page) };
       if (self.timer) hello.timer = self.timer;
+      if (self.page === "venue") hello.venue = true;
       self.send({ tag: "hello", payload: hello });
     };
     socket.onmessage = function (event) {
@@ -522,6 +531,7 @@ var Quorvane = (function () {
       if (!this.clock.samples.length && typeof p.serverTime === "number")
         this.clock.samples.push({ offset: p.serverTime - received, delay: 1e9, at: received });
       this.state = p.state || { timer: null };  // the state that comes now wins
+      if (p.venue) this.onvenue(p.venue);
       this.onstatus("connected", p.role);
       this.onstate(this.state);
       this.resync(false);
@@ -532,6 +542,8 @@ var Quorvane = (function () {
       for (var k in p) this.state[k] = p[k];
       this.onstate(this.state);
       this.watchTicks();
+    } else if (m.tag === "rooms") {
+      if (p.rooms instanceof Array) this.onrooms(p.rooms);
     } else if (m.tag === "pong") {
       // A late answer to a ping already given up is no use: its round trip is unknown.
       if (this.pingSent == null || Math.abs(p.t0 - this.pingSent) > 0.5) return;
@@ -994,11 +1006,13 @@ var Quorvane = (function () {
   }
 
   var api = { setUp: setUp, timeText: timeText, shownAt: shownAt, nextChangeAfter: nextChangeAfter,
-           ClockSync: ClockSync, LAYOUTS: LAYOUTS, elementRects: elementRects };
+           ClockSync: ClockSync, LAYOUTS: LAYOUTS, elementRects: elementRects, Digits: Digits,
+           Connection: Connection, clientNow: clientNow, LEVEL_RED: LEVEL_RED, FULL_RED: FULL_RED,
+           OVERTIME: OVERTIME, STATUS_TEXT: STATUS_TEXT };
   // Once every script of the page has run (control.js adds its handlers in the same event).
   document.addEventListener("DOMContentLoaded", function () {
     var page = document.body.getAttribute("data-page");
-    if (page) setUp(page);
+    if (page === "show" || page === "control") setUp(page);  // /venue sets itself up
   });
   return api;
 })();
