@@ -219,6 +219,14 @@ struct Network::Impl {
     void accept(tcp::acceptor& acceptor);
     void publish(std::shared_ptr<const Snapshot> snapshot);
     void venueRooms(const QJsonArray& rooms);
+    // A /venue page came or went.
+    void venuePages(int change) {
+        const bool before = pagesOnVenue > 0;
+        pagesOnVenue += change;
+        if ((pagesOnVenue > 0) != before && setup.venue)
+            setup.venue->setWatched(pagesOnVenue > 0);
+    }
+    int pagesOnVenue = 0;
     void sweep();
     void armSweep();
     void listChanged();
@@ -480,6 +488,8 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
           address(std::move(a)) {}
 
     ~Client() {
+        if (venue)
+            net.venuePages(-1);
         if (greeted)
             --net.listeners;
         if (greeted && !net.stopping)
@@ -686,13 +696,14 @@ struct Network::Impl::Client : public std::enable_shared_from_this<Client> {
         greeted = true;
         ++net.listeners; // before the state is read, so that no change falls between
         timer.cancel();
-        QJsonObject welcome{{QStringLiteral("role"), roleName(role)},
-                            {QStringLiteral("protocol"), kProtocol},
-                            {QStringLiteral("serverTime"), wallMs()},
-                            {QStringLiteral("state"),
-                             follows.isEmpty() ? net.state()->state : net.state()->of(follows)}};
+        QJsonObject welcome{
+            {QStringLiteral("role"), roleName(role)},
+            {QStringLiteral("protocol"), kProtocol},
+            {QStringLiteral("serverTime"), wallMs()},
+            {QStringLiteral("state"), follows.isEmpty() ? net.state()->state : net.state()->of(follows)}};
         if (payload.value(QLatin1String("venue")).toBool()) {
             venue = true;
+            net.venuePages(+1);
             welcome.insert(QStringLiteral("venue"),
                            net.setup.venue ? net.setup.venue->welcome() : QJsonValue());
         }

@@ -102,6 +102,7 @@ public:
     // From any thread.
     void publishState(const QJsonObject& state);
     void setHosting(bool on);
+    void setWatched(bool on);
     void sendCommand(const QString& topic, QByteArray payload, VenueHub::Done done);
 
 private:
@@ -127,6 +128,7 @@ private:
     void subscribeRooms();
     void pingRooms();
     void roomsChanged();
+    void follow();
     double now() const { return wallMs(); }
 
     const VenueSetup setup_;
@@ -135,7 +137,11 @@ private:
     mosquitto* mosq_ = nullptr;
     bool connected_ = false;
     bool everConnected_ = false;
-    bool hosting_ = false;
+    // Every room's state comes to a room only while it serves its pages and a /venue page is open
+    // on them: with hundreds of rooms the rest would wake every room hundreds of times a second.
+    bool serving_ = false;
+    bool watched_ = false;
+    bool hosting_ = false; // both
     int attempt_ = 0;
     int generation_ = 0; // of the socket, so that the waits of a closed one are let go
     bool reading_ = false;
@@ -514,23 +520,36 @@ void VenueNet::publishState(const QJsonObject& state) {
 
 void VenueNet::setHosting(bool on) {
     asio::post(io_, [this, on] {
-        if (on == hosting_)
-            return;
-        hosting_ = on;
-        if (!on) {
-            rooms_.clear();
-            pingTimer_.cancel();
-            for (const RoomTopic t : {RoomTopic::State, RoomTopic::Online, RoomTopic::Pong})
-                if (connected_)
-                    mosquitto_unsubscribe(mosq_, nullptr,
-                                          everyRoomTopic(setup_.address.venue, t).toUtf8().constData());
-            hub_.setRooms({}, {});
-        } else if (connected_) {
-            subscribeRooms();
-            pingRooms();
-        }
-        armWrite();
+        serving_ = on;
+        follow();
     });
+}
+
+void VenueNet::setWatched(bool on) {
+    asio::post(io_, [this, on] {
+        watched_ = on;
+        follow();
+    });
+}
+
+void VenueNet::follow() {
+    const bool on = serving_ && watched_;
+    if (on == hosting_)
+        return;
+    hosting_ = on;
+    if (!on) {
+        rooms_.clear();
+        pingTimer_.cancel();
+        for (const RoomTopic t : {RoomTopic::State, RoomTopic::Online, RoomTopic::Pong})
+            if (connected_)
+                mosquitto_unsubscribe(mosq_, nullptr,
+                                      everyRoomTopic(setup_.address.venue, t).toUtf8().constData());
+        hub_.setRooms({}, {});
+    } else if (connected_) {
+        subscribeRooms();
+        pingRooms();
+    }
+    armWrite();
 }
 
 void VenueNet::sendCommand(const QString& topic, QByteArray payload, VenueHub::Done done) {
@@ -554,10 +573,11 @@ void VenueNet::pingRooms() {
     if (!hosting_ || !connected_)
         return;
     if (hub_.watched()) {
-        const QByteArray ping =
-            compact({{QStringLiteral("from"), setup_.room}, {QStringLiteral("t0"), now()}});
+        // Each ping stamped as it goes: one stamp for all would count the burst before a room's
+        // ping as its way out, and lean every offset but the first.
         for (const QString& room : rooms_.online())
-            publish(roomTopic(setup_.address.venue, room, RoomTopic::Ping), ping, false);
+            publish(roomTopic(setup_.address.venue, room, RoomTopic::Ping),
+                    compact({{QStringLiteral("from"), setup_.room}, {QStringLiteral("t0"), now()}}), false);
         rooms_.age(now());
         if (rooms_.hasChanges())
             roomsChanged();
@@ -630,6 +650,14 @@ void VenueHub::attach(VenueNet* net, const QString& venue, const QString& room) 
     venue_ = venue;
     room_ = room;
     rooms_ = {};
+    net_->setWatched(watched_);
+}
+
+void VenueHub::setWatched(bool on) {
+    const std::lock_guard lock(mutex_);
+    watched_ = on;
+    if (net_)
+        net_->setWatched(on);
 }
 
 void VenueHub::detach() {

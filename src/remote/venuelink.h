@@ -43,6 +43,9 @@ public:
     // no call is under way.
     void setRoomsHandler(RoomsHandler handler);
     bool watched() const;
+    // Whether a /venue page is open on this room's server: only then does the room follow the
+    // other rooms. From any thread.
+    void setWatched(bool on);
     // room: a room's name, or "*" for every room. `done` runs on the venue's thread, or at once.
     void command(const QString& room, const QString& command, const QJsonObject& args, Done done);
 
@@ -58,6 +61,7 @@ private:
     QString room_;
     QJsonArray rooms_;
     RoomsHandler handler_;
+    bool watched_ = false;
 };
 
 class VenueLink final : public QObject {
