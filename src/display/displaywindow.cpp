@@ -721,21 +721,24 @@ void DisplayWindow::paintDigits(BgrColour colour) {
         setPaintedColour(dot(i), colour);
 }
 
+QRegion DisplayWindow::paintedAcross(std::size_t first, std::size_t end, bool withControls) const {
+    QRegion region;
+    for (std::size_t i = first; i < end; ++i)
+        if (painted_[i].visible)
+            region += painted_[i].px;
+    if (withControls)
+        for (const QWidget* w : children_)
+            if (w && w->isVisible())
+                region += w->geometry();
+    return region;
+}
+
 void DisplayWindow::paintPhase(BlinkPhase phase) {
     // Five times a second while the alarm rings every lit bar and dot changes colour: as shapes
     // sent to the X server that is a few hundred bytes, where a repaint of full-screen digits
     // would be megabytes. What lies above them (texts, controls) is repainted as usual.
-    QRegion aboveDots;
-    for (std::size_t i = kHours; i < painted_.size(); ++i)
-        if (painted_[i].visible)
-            aboveDots += painted_[i].px;
-    for (const QWidget* w : children_)
-        if (w && w->isVisible())
-            aboveDots += w->geometry();
-    QRegion aboveBars = aboveDots;
-    for (int i = 0; i < kColonDots; ++i)
-        if (painted_[dot(i)].visible)
-            aboveBars += painted_[dot(i)].px;
+    const QRegion aboveDots = paintedAcross(kHours, painted_.size(), true);
+    const QRegion aboveBars = aboveDots + paintedAcross(kFirstDot, kHours, false);
 
     std::map<BgrColour, QRegion> bars;
     for (int g = 0; g < kSegmentGroups; ++g)
@@ -786,16 +789,8 @@ void DisplayWindow::paintSegmentChanges(const std::vector<std::size_t>& changed)
     // where a bar meets what is painted over or under the bars is it repainted as usual.
     if (changed.empty())
         return;
-    QRegion above;
-    for (std::size_t i = kFirstDot; i < painted_.size(); ++i)
-        if (painted_[i].visible)
-            above += painted_[i].px;
-    for (const QWidget* w : children_)
-        if (w && w->isVisible())
-            above += w->geometry();
-    for (std::size_t i = 0; i < kFirstSegment; ++i)
-        if (painted_[i].visible)
-            above += painted_[i].px;
+    const QRegion above =
+        paintedAcross(kFirstDot, painted_.size(), true) + paintedAcross(0, kFirstSegment, false);
 
     QRegion area;
     for (const std::size_t i : changed)

@@ -128,6 +128,8 @@ private:
     void paintDigits(BgrColour colour);
     void paintPhase(BlinkPhase phase);
     void paintSegmentChanges(const std::vector<std::size_t>& changed);
+    // What is painted of items [first, end), and the visible controls with `withControls`.
+    QRegion paintedAcross(std::size_t first, std::size_t end, bool withControls) const;
     // Shapes of one colour drawn by the X server, the backing store painted to match; false
     // where that cannot be done (the caller repaints them).
     bool fillOnServerAndStore(const QList<QRect>& shapes, BgrColour colour, ServerShape shape);
