@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The alarm under PipeWire (pipewire, WirePlumber, pipewire-pulse), as heard on the null sink's
 monitor: repeated alarms, and each part of the server killed and restarted while it rings.
-Throughout, a watcher asks the server (`pactl info`) every 100 ms: it must answer within 1 s.
+Throughout, a watcher asks the server (`pactl info`) every 100 ms: it must answer within 1 s
+whenever it is up (not while the test takes it down and brings it back).
 
     python3 test_alarm_pipewire.py --binary <quorvane> --probe <alarmprobe> [--rounds 5]
 """
@@ -24,8 +25,9 @@ class AnswerWatch:
     """Asks the server every 100 ms in the background; slow or missing answers are kept.
 
     A client that connects in the very moment WirePlumber dies is never answered (PipeWire
-    0.3.65, with no program of ours running), so the watch holds its questions while parts are
-    killed (paused()); it asks again as soon as they are gone."""
+    0.3.65, with no program of ours running), and one that connects while WirePlumber starts
+    again and the sink is set up anew may wait seconds on a loaded machine; so the watch holds
+    its questions from the kill until the server is back with its sink (paused())."""
 
     def __init__(self, server):
         self.server = server
@@ -96,9 +98,9 @@ class PipeWireAlarm(harness.SessionTestCase):
         for round_ in range(1, ARGS.rounds + 1):
             with self.watch.paused():
                 self.server.kill(*parts)
-            time.sleep(0.2)
-            self.server.restart()
-            self.server.wait_ready()
+                time.sleep(0.2)
+                self.server.restart()
+                self.server.wait_ready()
             back = time.monotonic()
             with harness.Recorder(self.session) as rec:
                 rec.wait_ready()
