@@ -418,21 +418,29 @@ def _persistent(connections, seconds, run, pause=0.02):
     time, pause seconds after the last ended, as an attacker would) until seconds have passed;
     returns the summed counts."""
     deadline = time.monotonic() + seconds
-    totals, lock = {}, threading.Lock()
 
-    def lane():
+    def lane(add):
         while time.monotonic() < deadline:
             try:
                 counts = run(deadline)
             except (OSError, EOFError, ValueError, Closed):
                 counts = {"refused": 1}
                 time.sleep(0.05)
-            with lock:
-                for k, v in counts.items():
-                    totals[k] = totals.get(k, 0) + v
+            add(counts)
             if time.monotonic() < deadline:
                 time.sleep(pause)
-    threads = [threading.Thread(target=lane) for _ in range(connections)]
+    return _in_lanes(connections, lane)
+
+
+def _in_lanes(n, lane):
+    """Runs lane(add) on n threads at once and returns the sums of the counts each lane add()s."""
+    totals, lock = {}, threading.Lock()
+
+    def add(counts):
+        with lock:
+            for k, v in counts.items():
+                totals[k] = totals.get(k, 0) + v
+    threads = [threading.Thread(target=lane, args=(add,)) for _ in range(n)]
     for t in threads:
         t.start()
     for t in threads:
@@ -704,9 +712,8 @@ def _run_osc_flood(osc_port, packets, seconds, lanes=2):
     """lanes sockets on the attacker's address sending packets round and round as fast as they
     can; replies are never read."""
     deadline = time.monotonic() + seconds
-    totals, lock = {}, threading.Lock()
 
-    def lane():
+    def lane(add):
         sent = size = 0
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
             sock.bind((ATTACKER, 0))
@@ -721,15 +728,8 @@ def _run_osc_flood(osc_port, packets, seconds, lanes=2):
                         time.sleep(0.0005)
                     except OSError:
                         pass  # an ICMP error of an earlier datagram, or one too big for the socket
-        with lock:
-            totals["packets"] = totals.get("packets", 0) + sent
-            totals["MB sent"] = totals.get("MB sent", 0) + size / 1e6
-    threads = [threading.Thread(target=lane) for _ in range(lanes)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    return totals
+        add({"packets": sent, "MB sent": size / 1e6})
+    return _in_lanes(lanes, lane)
 
 
 def osc_flood_valid(port, keys, seconds):
