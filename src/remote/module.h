@@ -98,8 +98,9 @@ using ModuleEntry = RemoteModule* (*)(const char* version, TimerLookup* timers);
 inline constexpr char kModuleEntryName[] = "quorvaneRemoteModule";
 inline constexpr char kModuleFileName[] = "libquorvane_remote.so";
 
-// The choices as the module last saved them, read without it: whether the remote starts with the
-// program, and the ports the Remote window offers before anything is on.
+// The choices as the module last saved them, read by the module as it loads and by the program
+// without it: whether the remote starts with the program, and the ports the Remote window offers
+// before anything is on.
 inline SavedChoices savedChoices() {
     const QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
                       QStringLiteral("remote"));

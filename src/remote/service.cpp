@@ -35,12 +35,6 @@ void makePrivate(const QString& fileName) {
     }
 }
 
-quint16 portOf(const QVariant& v, quint16 fallback) {
-    bool ok = false;
-    const int p = v.toInt(&ok);
-    return ok && p > 0 && p < 65536 ? quint16(p) : fallback;
-}
-
 } // namespace
 
 RemoteService::RemoteService(TimerLookup& timers, QObject* parent)
@@ -70,18 +64,8 @@ void RemoteService::applyDisplayExtras() {
 RemoteService::~RemoteService() = default;
 
 void RemoteService::load() {
-    auto s = openSettings();
-    choices_.httpOn = s->value(QStringLiteral("http/on"), false).toBool();
-    choices_.httpPort = portOf(s->value(QStringLiteral("http/port")), kDefaultHttpPort);
-    choices_.oscOn = s->value(QStringLiteral("osc/on"), false).toBool();
-    choices_.oscPort = portOf(s->value(QStringLiteral("osc/port")), kDefaultOscPort);
-    choices_.displayOvertime = s->value(QStringLiteral("display/overtime"), false).toBool();
-    choices_.displayMessage = s->value(QStringLiteral("display/message"), false).toBool();
-    choices_.venue.on = s->value(QStringLiteral("venue/on"), false).toBool();
-    choices_.venue.url = s->value(QStringLiteral("venue/url")).toString();
-    choices_.venue.room = s->value(QStringLiteral("venue/room")).toString();
-    choices_.venue.user = s->value(QStringLiteral("venue/user")).toString();
-    choices_.venue.password = s->value(QStringLiteral("venue/password")).toString();
+    choices_ = savedChoices();
+    const auto s = openSettings();
     applyDisplayExtras();
     keys_.control = s->value(QStringLiteral("keys/control")).toByteArray();
     keys_.view = s->value(QStringLiteral("keys/view")).toByteArray();
@@ -187,8 +171,8 @@ void RemoteService::newKeys() {
     emit changed();
 }
 
-QList<Link> RemoteService::links() const {
-    QList<Link> links;
+QList<LinkPair> RemoteService::links() const {
+    QList<LinkPair> links;
     if (!server_.isListening())
         return links;
     QStringList addresses = lanAddresses();

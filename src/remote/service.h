@@ -17,26 +17,6 @@
 
 namespace quorvane::remote {
 
-inline constexpr quint16 kDefaultHttpPort = 8470;
-inline constexpr quint16 kDefaultOscPort = 8471;
-
-struct RemoteChoices {
-    bool httpOn = false;
-    quint16 httpPort = kDefaultHttpPort;
-    bool oscOn = false;
-    quint16 oscPort = kDefaultOscPort;
-    // What the display window shows of the crew's extras: the overtime, the message.
-    bool displayOvertime = false;
-    bool displayMessage = false;
-    VenueChoice venue;
-};
-
-struct Link {
-    QString address; // as written in the links
-    QString control; // http://address:port/control#key=…
-    QString view;    // http://address:port/show#key=…
-};
-
 class RemoteService final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemoteService)
@@ -47,7 +27,7 @@ public:
 
     // The choices and keys last saved; fresh keys (saved at once) when there are none.
     void load();
-    const RemoteChoices& choices() const { return choices_; }
+    const SavedChoices& choices() const { return choices_; }
     const Keys& keys() const { return keys_; }
 
     // Turn a transport on or off; `remember` saves the choice. False with a reason when the port
@@ -61,7 +41,7 @@ public:
     void setDisplayExtras(bool overtime, bool message);
 
     // One pair of links for each address of this machine on a network (loopback when none).
-    QList<Link> links() const;
+    QList<LinkPair> links() const;
     RemoteServer& server() { return server_; }
     OscServer& osc() { return osc_; }
     VenueLink& venue() { return venue_; }
@@ -79,7 +59,7 @@ private:
 
     TimerLookup& timers_;
     Keys keys_;
-    RemoteChoices choices_;
+    SavedChoices choices_;
     Dispatcher dispatcher_;
     RemoteServer server_;
     OscServer osc_;

@@ -6,9 +6,6 @@
 
 namespace quorvane::remote {
 
-static_assert(kOfferedHttpPort == kDefaultHttpPort && kOfferedOscPort == kDefaultOscPort,
-              "the program offers the service's own default ports");
-
 QImage qrImage(const QString& text, int scale) {
     const QByteArray utf8 = text.toUtf8();
     QRcode* code = QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
@@ -40,8 +37,7 @@ void ServiceModule::load() {
 }
 
 SavedChoices ServiceModule::choices() const {
-    const RemoteChoices& c = service_.choices();
-    return {c.httpOn, c.httpPort, c.oscOn, c.oscPort, c.displayOvertime, c.displayMessage, c.venue};
+    return service_.choices();
 }
 
 bool ServiceModule::setHttp(bool on, quint16 port, bool remember, QString* error) {
@@ -79,10 +75,7 @@ Listening ServiceModule::osc() const {
 }
 
 QList<LinkPair> ServiceModule::links() const {
-    QList<LinkPair> pairs;
-    for (const Link& l : service_.links())
-        pairs.append({l.address, l.control, l.view});
-    return pairs;
+    return service_.links();
 }
 
 QList<ClientRow> ServiceModule::clients() const {
