@@ -39,11 +39,11 @@ void DayWatch::arm() {
     tzset();
     const QDateTime midnight(QDate::currentDate().addDays(1), QTime(0, 0));
     const qint64 ms = midnight.toMSecsSinceEpoch();
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-    spec.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    due.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000;
     // Cancelled, and so woken, when anybody sets the wall clock.
-    timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr);
 }
 
 void DayWatch::onTimerFd() {

@@ -553,16 +553,16 @@ void PulseVoice::open(pa_context* context) {
         wanted_ = false;
         return;
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(sound_->rate),
-                              static_cast<uint8_t>(sound_->channels)};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(sound_->rate),
+                                static_cast<uint8_t>(sound_->channels)};
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
     pa_proplist* properties = pa_proplist_new();
     // The alarm is not an event sound: desktops keep a mute and a level for the event role
     // ("System Sounds"), which must not silence it. A role of its own keeps those apart; the
     // beep is an event sound like any other.
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, loops_ ? "alarm" : "event");
-    stream_ = pa_stream_new_with_proplist(context, loops_ ? "Alarm" : "Beep", &spec, &map, properties);
+    stream_ = pa_stream_new_with_proplist(context, loops_ ? "Alarm" : "Beep", &format, &map, properties);
     pa_proplist_free(properties);
     if (!stream_) {
         engine_->report(loops_ ? "the alarm's stream could not be made"
@@ -577,9 +577,9 @@ void PulseVoice::open(pa_context* context) {
     pa_stream_set_write_callback(stream_, &PulseVoice::onWrite, this);
     pa_buffer_attr buffer;
     buffer.maxlength = static_cast<uint32_t>(-1);
-    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueueUsec, &spec));
-    buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartUsec, &spec));
-    buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRefillUsec, &spec));
+    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kQueueUsec, &format));
+    buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartUsec, &format));
+    buffer.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRefillUsec, &format));
     buffer.fragsize = static_cast<uint32_t>(-1);
     frame_ = 0;
     finished_ = false;
