@@ -19,7 +19,6 @@ Targets: command to digits p95 <= 30 ms on loopback.
 """
 
 import argparse
-import math
 import os
 import statistics
 import sys
@@ -33,7 +32,6 @@ import test_road as road  # noqa: E402
 import test_venue as venue  # noqa: E402
 from harness import digits, mqtt  # noqa: E402
 from harness.browser import Browser  # noqa: E402
-from harness.secondwatch import SecondsWatch  # noqa: E402
 from remote_latency import rate  # noqa: E402
 from side_by_side import rss_mb  # noqa: E402
 
@@ -73,29 +71,9 @@ def command_latency(browser, room, rounds):
 def start_skews(browser, rooms):
     """One start at a time of day for all rooms; [ms Hall B later than Hall A] for each second
     both watches saw closely."""
-    for r in rooms:
-        r.api("stop", ok=(200, 409))
-        r.api("set", time="00:30:00")
-    for r in rooms:
-        harness.wait_until(lambda: r.read() == "003000", 5, 0.05)
-    at = math.ceil(time.time()) + 3
-    zero = at - time.time() + time.monotonic()
-    watches = [SecondsWatch(r.session.display, r.screen.variant, r.screen.origin, zero, 1800) for r in rooms]
-    try:
-        send_from_page(browser, "*", "startAt", {"at": at * 1000})
-        time.sleep(max(0.0, zero + 5.2 - time.monotonic()))
-        seen = [w.between(zero + 0.5, zero + 5.5) for w in watches]
-    finally:
-        for w in watches:
-            w.close()
-    a, b = ({s.n: s for s in side} for side in seen)
-    out = []
-    for n in sorted(set(a) & set(b)):
-        x, y = a[n], b[n]
-        if x.kind == y.kind == "timed" and None not in (x.lo, x.hi, y.lo, y.hi) \
-                and x.hi - x.lo < 0.010 and y.hi - y.lo < 0.010:
-            out.append(((y.lo + y.hi) / 2 - (x.lo + x.hi) / 2) * 1000)
-    return out
+    a, b = venue.watched_start(rooms, lambda at: send_from_page(browser, "*", "startAt", {"at": at * 1000}), 5.5)
+    return [((b[n].lo + b[n].hi) / 2 - (a[n].lo + a[n].hi) / 2) * 1000
+            for n in venue.closely_seen(a, b) if a[n].kind == b[n].kind == "timed"]
 
 
 def main():

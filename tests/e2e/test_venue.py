@@ -61,6 +61,36 @@ def screen_of(session):
     return road.Screen(session, fast, variant, display)
 
 
+def watched_start(rooms, send, seconds):
+    """Every room stopped at 00:30:00, then one start at a time of day 3 s ahead (a whole second),
+    sent by send(at), at in seconds since the epoch. Returns what each room's X server showed of
+    its seconds from then on for `seconds` s: one {second: reading} per room."""
+    for room in rooms:
+        room.api("stop", ok=(200, 409))  # 409: nothing to stop
+        room.api("set", time="00:30:00")
+    for room in rooms:
+        harness.wait_until(lambda: room.read() == "003000", 5, 0.05,
+                           f"{room.name} does not show 003000: {room.read()}")
+    at = math.ceil(time.time()) + 3
+    # The instant on the host's clock, as time.monotonic(): both X servers' reads are on it.
+    zero = at - time.time() + time.monotonic()
+    watches = [SecondsWatch(r.session.display, r.screen.variant, r.screen.origin, zero, 1800) for r in rooms]
+    try:
+        send(at)
+        time.sleep(max(0.0, zero + seconds - 0.3 - time.monotonic()))
+        return [{s.n: s for s in w.between(zero + 0.5, zero + seconds)} for w in watches]
+    finally:
+        for w in watches:
+            w.close()
+
+
+def closely_seen(a, b):
+    """The seconds that both rooms' readings a and b bound within 10 ms."""
+    return [n for n in sorted(set(a) & set(b))
+            if None not in (a[n].lo, a[n].hi, b[n].lo, b[n].hi)
+            and a[n].hi - a[n].lo < 0.010 and b[n].hi - b[n].lo < 0.010]
+
+
 def seconds_of(reading):
     return int(reading[0:2]) * 3600 + int(reading[2:4]) * 60 + int(reading[4:6])
 
@@ -278,34 +308,18 @@ class Venue(unittest.TestCase):
         """Both real rooms started at a time of day 3 s ahead (a whole second, as the field takes
         it); [(second, lo, hi)]: bounds of how much later Hall B changed its seconds than Hall A,
         for each of the first seconds where both watches saw closely."""
-        for room in self.rooms.values():
-            room.api("stop", ok=(200, 409))  # 409: nothing to stop
-            room.api("set", time="00:30:00")
-        self.all_read("003000")
-        at = math.ceil(time.time()) + 3
-        shown = datetime.datetime.fromtimestamp(at).strftime("%H:%M:%S")
-        # The instant on the host's clock, as time.monotonic(): both X servers' reads are on it.
-        zero = at - time.time() + time.monotonic()
-        watches = [SecondsWatch(r.session.display, r.screen.variant, r.screen.origin, zero, 1800)
-                   for r in self.rooms.values()]
-        try:
+        def send(at):
+            shown = datetime.datetime.fromtimestamp(at).strftime("%H:%M:%S")
             self.assertEqual(self.command("*", "#start-at-send", "start-at", shown),
                              f"Start at {shown} for all rooms: sent")
-            time.sleep(max(0.0, zero + 4.2 - time.monotonic()))
-            seen = [w.between(zero + 0.5, zero + 4.5) for w in watches]
-        finally:
-            for w in watches:
-                w.close()
-        a, b = ({s.n: s for s in side} for side in seen)
+        a, b = watched_start(list(self.rooms.values()), send, 4.5)
         for n in sorted(set(a) & set(b)):
             for s in (a[n], b[n]):
                 # "early" from a read that went out before the second and came back after it
                 # says only that the watch lost the processor across it.
                 self.assertFalse(s.kind in ("stuck", "wrong") or s.kind == "early" and s.hi < 0,
                                  f"second {n}: {a[n]} {b[n]}")
-        return [(n, b[n].lo - a[n].hi, b[n].hi - a[n].lo) for n in sorted(set(a) & set(b))
-                if None not in (a[n].lo, a[n].hi, b[n].lo, b[n].hi)
-                and a[n].hi - a[n].lo < 0.010 and b[n].hi - b[n].lo < 0.010]
+        return [(n, b[n].lo - a[n].hi, b[n].hi - a[n].lo) for n in closely_seen(a, b)]
 
     def test_3_start_at_a_time_of_day_starts_both_rooms_together(self):
         # Each room ticks on from its own start, so every second of one start shows the start's
