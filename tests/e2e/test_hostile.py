@@ -23,7 +23,7 @@ import time
 import harness
 import test_road as road
 from harness import digits, hostile, remote
-from harness.secondwatch import SecondsWatch, click_stamped
+from harness.secondwatch import LATE, SecondsWatch, click_stamped
 
 VARIANT = "SixDigit1024"
 LENGTH = 23 * 3600  # the count: long enough for any run
@@ -37,6 +37,10 @@ SLOW_P99_MS = 100  # the control client's p99 through the slow attacks
 GROWTH_MB = 32  # RSS above its start, through each memory attack
 CEILING_MB = 150  # RSS ever
 SETTLE_MB = 5  # RSS after an attack, above its start
+# The seconds digit's lateness in a sanitizer build, several times slower at everything: what it
+# measures is the instrumentation's, so it is held to a looser bound there (a digit stuck behind
+# the network would be seconds late in any build).
+SANITIZED_LATE = 0.050
 
 
 def set_stage(session, app):
@@ -100,8 +104,8 @@ class Hostile(harness.SessionTestCase):
 
         seconds = [s for r in results for s in r.seconds]
         self.assertGreater(len(seconds), sum(r.span for r in results) / 2, "the digit watch missed seconds")
-        # p99 within 20 ms: at most the last 1 % of them later beyond doubt.
-        late = [s for s in seconds if s.late()]
+        # p99 within 20 ms (50 in a sanitizer build): at most the last 1 % later beyond doubt.
+        late = [s for s in seconds if s.late(SANITIZED_LATE if self.sanitized else LATE)]
         allowed = len(seconds) - math.ceil(0.99 * len(seconds))
         self.assertLessEqual(len(late), allowed, f"the seconds digit changed late: {late}")
 

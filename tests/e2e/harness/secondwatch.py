@@ -46,12 +46,12 @@ class Second:
     def __init__(self, n, due, kind, lo, hi):
         self.n, self.due, self.kind, self.lo, self.hi = n, due, kind, lo, hi
 
-    def late(self):
-        """Whether the digit changed later than LATE beyond doubt: a watch that could not see
-        closely enough (bounds on both sides of LATE) gives the program the benefit of it."""
+    def late(self, limit=LATE):
+        """Whether the digit changed later than limit beyond doubt: a watch that could not see
+        closely enough (bounds on both sides of the limit) gives the program the benefit of it."""
         if self.kind in ("stuck", "wrong"):
             return True
-        return self.lo is not None and self.lo > LATE
+        return self.lo is not None and self.lo > limit
 
     def __repr__(self):
         fmt = lambda v: "?" if v is None else f"{v * 1000:.1f}"  # noqa: E731
